@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "batch/allocator_tuning.h"
+#include "util/allocator_tuning.h"
 #include "imaging/watermark_settings.h"
 #include "platform/desktop_services.h"
 #include "platform/display_check.h"

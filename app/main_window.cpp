@@ -8,7 +8,7 @@
 
 #include "app/gui_thread_host.h"
 #include "batch/work_folder.h"
-#include "imaging/number_text.h"
+#include "util/number_text.h"
 #include "platform/desktop_services.h"
 #include "ui/builtin_pictures.h"
 #include "ui/settings_window.h"

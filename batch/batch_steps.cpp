@@ -4,7 +4,7 @@
 #include <memory>
 #include <system_error>
 
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "batch/slot_names.h"
 #include "formats/image_converter.h"
 

@@ -1,6 +1,6 @@
 #include "batch/unique_names.h"
 
-#include "formats/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zendavo {
 

@@ -12,7 +12,7 @@
 #include "batch/source_table.h"
 #include "batch/unique_names.h"
 #include "batch/work_folder.h"
-#include "formats/c_file.h"
+#include "util/c_file.h"
 
 namespace zendavo {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "batch/image_names.h"
+#include "util/image_names.h"
 #include "batch/slot_names.h"
 
 namespace zendavo {

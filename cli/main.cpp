@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "batch/allocator_tuning.h"
+#include "util/allocator_tuning.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "formats/byte_order.h"
+#include "util/byte_order.h"
 #include "formats/image_limits.h"
 #include "formats/red_blue_swap.h"
 #include "imaging/bmp_buffer.h"

@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "formats/byte_order.h"
-#include "formats/large_buffer.h"
+#include "util/byte_order.h"
+#include "util/large_buffer.h"
 #include "formats/orientation.h"
 
 namespace zendavo {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "formats/atomic_file.h"
+#include "util/atomic_file.h"
 #include "formats/raster_image.h"
 #include "imaging/bmp_buffer.h"
 

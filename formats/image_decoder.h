@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "formats/c_file.h"
+#include "util/c_file.h"
 #include "formats/decode_warning.h"
 #include "formats/picture_metadata.h"
 #include "formats/raster_image.h"

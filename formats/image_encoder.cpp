@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <new>
 
-#include "formats/ascii_case.h"
+#include "util/ascii_case.h"
 #include "formats/bmp_rows.h"
 #include "formats/bmp_writer.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/jpeg_encoder.h"
-#include "formats/large_buffer.h"
+#include "util/large_buffer.h"
 #include "formats/output_metadata.h"
 #include "formats/png_encoder.h"
 

@@ -10,7 +10,7 @@
 
 #include "formats/image_limits.h"
 #include "formats/jpeg_error.h"
-#include "formats/large_buffer.h"
+#include "util/large_buffer.h"
 
 namespace zendavo {
 

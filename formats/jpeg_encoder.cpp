@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "formats/jpeg_error.h"
-#include "formats/large_buffer.h"
+#include "util/large_buffer.h"
 
 namespace zendavo {
 namespace {

@@ -9,7 +9,7 @@
 #include <png.h>
 
 #include "formats/image_limits.h"
-#include "formats/large_buffer.h"
+#include "util/large_buffer.h"
 #include "formats/over_white.h"
 
 namespace zendavo {

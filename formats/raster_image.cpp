@@ -3,7 +3,7 @@
 #include <new>
 
 #include "formats/image_limits.h"
-#include "formats/large_buffer.h"
+#include "util/large_buffer.h"
 
 namespace zendavo {
 

@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "update/update_check.h"
+#include "util/openable_link.h"
 
 namespace zendavo {
 

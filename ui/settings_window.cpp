@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "imaging/compositor.h"
-#include "imaging/number_text.h"
+#include "util/number_text.h"
 #include "ui/builtin_pictures.h"
 #include "ui/margin_edit.h"
 #include "ui/text_label.h"

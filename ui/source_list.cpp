@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "batch/image_names.h"
+#include "util/image_names.h"
 #include "platform/desktop_services.h"
 
 namespace zendavo {

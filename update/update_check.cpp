@@ -1,7 +1,7 @@
 // The start-up question to the update server over the MariaDB/MySQL C API.
 #include "update/update_check.h"
 
-#include "imaging/number_text.h"
+#include "util/number_text.h"
 
 #include <mysql.h>
 #include <poll.h>

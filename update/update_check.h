@@ -53,7 +53,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Only http and https URLs with a host may be opened from the notice.
-bool isOpenableLink(const std::string& link);
-
 }  // namespace zendavo

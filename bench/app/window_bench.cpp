@@ -20,7 +20,7 @@
 #include <limits>
 
 #include "app/main_window.h"
-#include "batch/allocator_tuning.h"
+#include "util/allocator_tuning.h"
 #include "fake_desktop_services.h"
 #include "imaging/watermark_settings.h"
 #include "ui/watermark_slot.h"

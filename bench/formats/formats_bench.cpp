@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "formats/bmp_writer.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 #include "formats/image_encoder.h"
 #include "imaging/bmp_buffer.h"

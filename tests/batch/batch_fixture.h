@@ -14,10 +14,11 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 #include "formats/image_encoder.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace zendavo::testing {
 
@@ -28,35 +29,6 @@ inline constexpr Rgb kRed{200, 40, 40};
 inline constexpr Rgb kBlue{40, 60, 210};
 inline constexpr Rgb kGreen{50, 190, 70};
 inline constexpr Rgb kGrey{128, 128, 128};
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zendavo-test.XXXXXX").native();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-inline void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline void writeText(const fs::path& path, const std::string& text)
 {

@@ -54,7 +54,7 @@ protected:
             << int(marked.r) << "," << int(marked.g) << "," << int(marked.b);
     }
 
-    TempFolder root;
+    ScratchFolder root;
     fs::path work = root / "prog" / "temp";
     fs::path logo = root / "w" / "logo.png";
     WatermarkSettings settings;

@@ -76,7 +76,7 @@ TEST(SourceTable, OutputNamesFollowTheFormatsExtension)
 
 TEST(FileIdentities, KnowAFileByWhateverPathLeadsToIt)
 {
-    TempFolder root;
+    ScratchFolder root;
     const fs::path file = root / "p" / "a.jpg";
     writeText(file, "x");
     writeText(root / "p" / "other.jpg", "x");
@@ -144,7 +144,7 @@ TEST(FailureReport, EveryConversionFailureHasAReason)
 
 TEST(BatchSteps, OutputThatCannotBeWrittenIsReported)
 {
-    TempFolder root;
+    ScratchFolder root;
     const fs::path copy = root / "a.jpg.bmp";
     writeBytes(copy, makeSolidBmp(20, 20, {200, 100, 50}).bytes);
     const BmpBuffer mark = makeSolidBmp(4, 4, {0, 0, 0});
@@ -164,7 +164,7 @@ TEST(BatchSteps, OutputThatCannotBeWrittenIsReported)
 
 TEST(BatchSteps, SlotFolderIsOneFolderNeverItsParents)
 {
-    TempFolder root;
+    ScratchFolder root;
     createSlotFolder(root.path(), 3);
     EXPECT_TRUE(fs::is_directory(root / "水印3"));
     createSlotFolder(root.path(), 3);  // an existing folder is fine

@@ -42,7 +42,7 @@ void writeJpegWith(const fs::path& path, const PictureMetadata& metadata, int wi
 
 TEST(BatchStepsMetadata, SourceMetadataReachesTheOutput)
 {
-    TempFolder root;
+    ScratchFolder root;
     const PictureMetadata source = cameraMetadata();
     writeJpegWith(root / "a.jpg", source, 48, 40);
 
@@ -81,7 +81,7 @@ TEST(BatchStepsMetadata, SourceMetadataReachesTheOutput)
 
 TEST(BatchStepsMetadata, FailedSourceHasNoMetadataAndNoCopy)
 {
-    TempFolder root;
+    ScratchFolder root;
     writeText(root / "b.jpg.bmp", "stale copy of an earlier run");
     writeText(root / "b.jpg", "not a picture");
     const PreparedSource unreadable = prepareSource((root / "b.jpg").string(), root / "b.jpg.bmp");
@@ -94,7 +94,7 @@ TEST(BatchStepsMetadata, FailedSourceHasNoMetadataAndNoCopy)
 
 TEST(BatchStepsMetadata, JpegEndingEarlyIsAWarningNotAFailure)
 {
-    TempFolder root;
+    ScratchFolder root;
     writeJpegWith(root / "whole.jpg", cameraMetadata(), 256, 256);
     std::vector<std::uint8_t> bytes = readFile(root / "whole.jpg");
     // Cut inside the scan, after the metadata and the headers.

@@ -44,7 +44,7 @@ TEST(WorkFolderPaths, RootsAndEmptyPathsAreRefused)
 class DeleteTreeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(root.path().empty()); }
-    TempFolder root;
+    ScratchFolder root;
     fs::path folder = root / "temp";
 };
 

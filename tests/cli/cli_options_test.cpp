@@ -168,7 +168,7 @@ TEST(CliOptions, OpacityScaleQualityAndRecursion)
 
 TEST(ImageList, FilesInArgumentOrderAndFoldersByName)
 {
-    TempFolder root;
+    ScratchFolder root;
     for (const char* name : {"b.jpg", "a.PNG", "c.png", "d.JPG", "e.jpeg", "f.txt", "Z.jpg", "sub/g.jpg"})
         writeText(root / "photos" / name, "x");
     fs::create_directories(root / "photos" / "dir.jpg");  // a folder, not a file
@@ -188,7 +188,7 @@ TEST(ImageList, FilesInArgumentOrderAndFoldersByName)
 
 TEST(ImageList, RecursionKeepsRelativeFoldersAndNeverEntersSlotFolders)
 {
-    TempFolder root;
+    ScratchFolder root;
     for (const char* name : {"a.jpg", "b.txt", "2024/c.png", "2024/x/d.JPG", "2024/x/e.gif", "水印1/old.jpg",
                              "2024/水印10/old.jpg", "2024/水印11/new.jpg", "水印/f.jpg"})
         writeText(root / "p" / name, "x");

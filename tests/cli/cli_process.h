@@ -119,7 +119,7 @@ protected:
         return runCli(args, root.path(), tmp, launch);
     }
 
-    TempFolder root;
+    ScratchFolder root;
     fs::path tmp = root / "tmp";
 };
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "format_fixtures.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 
 namespace zendavo {
 namespace {

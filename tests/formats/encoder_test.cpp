@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "format_fixtures.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 
 namespace zendavo {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "format_fixtures.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 
 namespace {

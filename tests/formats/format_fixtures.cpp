@@ -16,7 +16,7 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 
 namespace zendavo::testing {
@@ -51,48 +51,9 @@ Picture pictureOfBmp(const BmpBuffer& bmp)
     return p;
 }
 
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "zendavo-formats-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-}
-
-std::vector<std::string> ScratchFolder::entries() const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root_))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void setLe(Bytes& bytes, std::size_t at, std::uint32_t value, int count)
 {
     for (int k = 0; k < count; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(value >> (8 * k));
-}
-
-void writeBytes(const fs::path& path, std::span<const std::uint8_t> bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write fixture " + path.string());
-}
-
-Bytes randomBytes(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 engine(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(engine());
-    return bytes;
 }
 
 Converted convertBytes(const ScratchFolder& scratch, std::span<const std::uint8_t> bytes,

@@ -1,5 +1,5 @@
 // Test pictures in every input format, made through libjpeg, libpng and libtiff or byte by
-// byte, plus a scratch folder and helpers to read back the converter's .bmp files.
+// byte, plus helpers to read back the converter's .bmp files.
 #pragma once
 
 #include <array>
@@ -15,10 +15,9 @@
 #include "formats/picture_metadata.h"
 #include "imaging/bmp_buffer.h"
 #include "support/bmp_fixture.h"
+#include "support/test_files.h"
 
 namespace zendavo::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A picture as rows of red, green, blue, top row first.
 struct Picture {
@@ -39,28 +38,9 @@ Picture patternPicture(int width, int height);
 // The pixels of a .bmp file, via the imaging layer's own reading.
 Picture pictureOfBmp(const BmpBuffer& bmp);
 
-// A folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return root_; }
-    std::filesystem::path operator/(const std::string& name) const { return root_ / name; }
-    // Names of everything in the folder, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path root_;
-};
-
 // Little-endian value of `count` bytes at `at`; bounds-checked.
 void setLe(Bytes& bytes, std::size_t at, std::uint32_t value, int count);
 
-void writeBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-Bytes randomBytes(std::size_t count, std::uint32_t seed);
 
 // Writes `bytes` as scratch/`name`, converts it to scratch/out.bmp and reads that back.
 struct Converted {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "format_fixtures.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 
 #include <tiffio.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format_fixtures.h"
-#include "formats/file_io.h"
+#include "util/file_io.h"
 #include "formats/image_converter.h"
 #include "formats/over_white.h"
 

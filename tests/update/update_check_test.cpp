@@ -1,6 +1,7 @@
 // The update check against a real MariaDB server (the update_server fixture).
 #include "tests/update/update_test_server.h"
 #include "update/update_check.h"
+#include "util/openable_link.h"
 
 #include <gtest/gtest.h>
 #include <mysql.h>

@@ -1,4 +1,4 @@
-#include "formats/file_io.h"
+#include "util/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <new>
 
-#include "formats/atomic_file.h"
-#include "formats/large_buffer.h"
+#include "util/atomic_file.h"
+#include "util/large_buffer.h"
 
 namespace zendavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch/allocator_tuning.h"
+#include "util/allocator_tuning.h"
 
 #include <malloc.h>
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "formats/atomic_file.h"
+#include "util/atomic_file.h"
 
 namespace zendavo {
 

@@ -1,5 +1,5 @@
 // Which notice links may be opened: web pages with a host, nothing else.
-#include "update/update_check.h"
+#include "util/openable_link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Complete-or-nothing writes on a real folder: what they replace, what they refuse to replace,
 // and what they clean up after a killed run.
-#include "formats/atomic_file.h"
+#include "util/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "format_fixtures.h"
-#include "formats/file_io.h"
+#include "support/test_files.h"
+#include "util/file_io.h"
 
 namespace zendavo {
 namespace {

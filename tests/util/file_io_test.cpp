@@ -1,8 +1,8 @@
-#include "formats/file_io.h"
+#include "util/file_io.h"
 
 #include <gtest/gtest.h>
 
-#include "format_fixtures.h"
+#include "support/test_files.h"
 
 namespace zendavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "formats/large_buffer.h"
+#include "util/large_buffer.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "batch/image_names.h"
+#include "util/image_names.h"
 
 namespace zendavo {
 

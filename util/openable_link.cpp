@@ -1,9 +1,8 @@
-// Which links from the update server may be handed to the desktop to open: web pages only.
-#include "update/update_check.h"
+#include "util/openable_link.h"
 
 #include <string_view>
 
-#include "formats/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zendavo {
 namespace {
