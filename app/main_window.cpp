@@ -4,9 +4,10 @@
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
+#include <QMetaObject>
 
-#include "app/gui_thread_host.h"
+#include "batch/background_run.h"
+#include "batch/handover_host.h"
 #include "batch/work_folder.h"
 #include "util/number_text.h"
 #include "platform/desktop_services.h"
@@ -75,7 +76,7 @@ MainWindow::~MainWindow()
     stopRequested_ = true;
     runHost_->cancel();
     runThread_->wait();
-    delete runThread_;
+    runThread_.reset();
     if (!runResult_.workFolder.empty()) usedWorkFolder_ = runResult_.workFolder;
     resetWorkFolders();
 }
@@ -179,17 +180,17 @@ void MainWindow::startRun()
     BatchOptions options;
     options.workFolder = workFolderPath(services_.programFolder());
     options.settings = &runSettings_;
-    runHost_ = std::make_unique<GuiThreadHost>(*this, this);
-    runThread_ = QThread::create([this, options] { runResult_ = runBatch(*runHost_, options); });
-    connect(runThread_, &QThread::finished, this, &MainWindow::endRun);
-    runThread_->start();
+    runHost_ = std::make_unique<HandoverHost>(
+        *this, [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); });
+    runThread_ = std::make_unique<BackgroundRun>(
+        [this, options] { runResult_ = runBatch(*runHost_, options); },
+        [this] { QMetaObject::invokeMethod(this, &MainWindow::endRun, Qt::QueuedConnection); });
 }
 
 void MainWindow::endRun()
 {
     runThread_->wait();
-    delete runThread_;
-    runThread_ = nullptr;
+    runThread_.reset();
     runHost_.reset();
     if (!runResult_.workFolder.empty()) usedWorkFolder_ = runResult_.workFolder;
     setRunning(false);

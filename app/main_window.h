@@ -17,12 +17,12 @@
 
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 namespace zendavo {
 
 class DesktopServices;
-class GuiThreadHost;
+class BackgroundRun;
+class HandoverHost;
 class SourceList;
 class TextLabel;
 class WatermarkSlots;
@@ -91,8 +91,8 @@ private:
     bool closeAfterRun_ = false;
     WatermarkSettings runSettings_;  // the settings of the run in progress
     BatchResult runResult_;          // written by the run's thread, read after it ended
-    std::unique_ptr<GuiThreadHost> runHost_;
-    QThread* runThread_ = nullptr;
+    std::unique_ptr<HandoverHost> runHost_;
+    std::unique_ptr<BackgroundRun> runThread_;
 
     TextLabel* notice_ = nullptr;
     TextLabel* status_ = nullptr;

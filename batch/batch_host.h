@@ -5,8 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zendavo {
+
+struct ListedRow {
+    std::string path;
+    std::string fileName;
+};
 
 class BatchHost {
 public:
@@ -16,6 +22,15 @@ public:
     virtual int rowCount() const = 0;
     virtual std::string fileNameAt(int row) const = 0;
     virtual std::string pathAt(int row) const = 0;
+    // The whole list at once, as the run takes it when it begins; a host whose reads are
+    // costly answers in one go.
+    virtual std::vector<ListedRow> listedRows() const
+    {
+        std::vector<ListedRow> rows;
+        const int count = rowCount();
+        for (int row = 0; row < count; ++row) rows.push_back({pathAt(row), fileNameAt(row)});
+        return rows;
+    }
 
     // Slots 1 to 10: ticked or not, and the chosen picture (nullopt while none is chosen).
     virtual bool slotChecked(int slot) const = 0;

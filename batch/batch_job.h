@@ -1,5 +1,6 @@
 // The run behind 开始: every listed image converted once, then one pass per ticked slot that
-// writes a watermarked copy of every image into 水印N beside the first image.
+// writes a watermarked copy of every image into 水印N beside the first image. The window's
+// face of the run engine: it plans the run from the host and shows what the engine reports.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "batch/batch_host.h"
 #include "batch/failure_report.h"
 #include "formats/image_encoder.h"
+#include "formats/jpeg_encoder.h"
 #include "imaging/watermark_settings.h"
 
 namespace zendavo {
@@ -18,7 +20,7 @@ struct BatchOptions {
     std::filesystem::path workFolder;  // holds the run's own folder of working copies
     const WatermarkSettings* settings = nullptr;  // copied when the run begins; defaults when null
     EncoderFormat format = EncoderFormat::Jpeg;
-    int quality = 75;
+    int quality = kDefaultJpegQuality;
     std::optional<std::filesystem::path> outputDir;  // instead of the first image's folder
     int workers = 0;  // photos worked on at once; 0 for one per core
 };

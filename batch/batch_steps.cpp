@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_steps.h"
 
 #include <cerrno>
-#include <memory>
 #include <system_error>
 
-#include "util/file_io.h"
 #include "batch/slot_names.h"
 #include "formats/image_converter.h"
+#include "util/atomic_file.h"
+#include "util/c_file.h"
+#include "util/file_io.h"
 
 namespace zendavo {
 namespace fs = std::filesystem;
@@ -17,6 +19,14 @@ void removeQuietly(const fs::path& path)
 {
     std::error_code ec;
     fs::remove(path, ec);
+}
+
+// The system's reason when a file that could not be read as a picture cannot even be opened
+// (no permission, no such file); 0 when it opens and the fault is in its content.
+int openError(const std::string& path)
+{
+    errno = 0;
+    return openForReading(path) ? 0 : errno;
 }
 
 }  // namespace
@@ -30,41 +40,58 @@ PreparedSource prepareSource(const std::string& sourcePath, const fs::path& copy
 {
     ConvertDetails details;
     PreparedSource prepared;
-    prepared.failure = sourceFailureOf(convertToBmp(fs::path(sourcePath), copyPath, details));
-    if (prepared.failure) {
+    errno = 0;
+    const ConvertStatus status = convertToBmp(fs::path(sourcePath), copyPath, details);
+    if (const std::optional<FailureKind> kind = sourceFailureOf(status)) {
+        const int reason = errno;
         removeQuietly(copyPath);
+        prepared.failure = RowFailure{*kind, 0};
+        // "cannot find this picture" needs no system reason beside it.
+        if (kind == FailureKind::SourceUnreadable) prepared.failure->systemError = openError(sourcePath);
+        if (kind == FailureKind::WorkCopyFailed) prepared.failure->systemError = reason;
         return prepared;
+    }
+    // The header of the copy just written: what the passes need to know before drawing.
+    std::uint8_t header[54] = {};
+    if (const CFile copy = openForReading(copyPath); copy && readExactly(copy.get(), header, sizeof header)) {
+        const BmpInfo info = readBmpInfo(header);
+        prepared.width = info.width;
+        prepared.height = info.height;
     }
     prepared.metadata = std::move(details.metadata);
     prepared.warning = details.warning;
     return prepared;
 }
 
-BmpBuffer loadWatermark(const std::string& picturePath, const fs::path& copyPath)
+BmpBuffer loadWatermark(const std::string& picturePath, const fs::path& copyPath, int* systemError)
 {
-    if (convertToBmp(fs::path(picturePath), copyPath) != ConvertStatus::Ok) {
-        removeQuietly(copyPath);
-        return {};
-    }
-    BmpBuffer picture{readFile(copyPath)};
-    if (!isUsable(picture)) return {};
-    return picture;
+    if (systemError) *systemError = 0;
+    const bool converted = convertToBmp(fs::path(picturePath), copyPath) == ConvertStatus::Ok;
+    BmpBuffer picture{converted ? readFile(copyPath) : std::vector<std::uint8_t>{}};
+    removeQuietly(copyPath);
+    if (isUsable(picture)) return picture;
+    if (systemError) *systemError = openError(picturePath);
+    return {};
 }
 
-std::optional<FailureKind> writeWatermarked(const fs::path& copyPath, const BmpBuffer& watermark,
-                                            const WatermarkSettings& settings,
-                                            const SizeWarningHandler& onSizeWarning,
-                                            const OutputRequest& request,
-                                            const FileIdentities& protectedFiles,
-                                            int* systemError)
+std::vector<SizeWarning> sizeWarningsFor(int photoWidth, int photoHeight, const BmpBuffer& mark)
 {
-    if (protectedFiles.contains(request.output)) return FailureKind::WouldOverwriteSource;
+    const BmpInfo info = readBmpInfo(mark.bytes);
+    std::vector<SizeWarning> warnings;
+    if (photoHeight < info.height) warnings.push_back(SizeWarning::TallerThanPicture);
+    if (photoWidth < info.width) warnings.push_back(SizeWarning::WiderThanPicture);
+    return warnings;
+}
+
+std::optional<RowFailure> writeWatermarked(const fs::path& copyPath, const BmpBuffer& mark,
+                                           const WatermarkSettings& settings,
+                                           const OutputRequest& request,
+                                           const FileIdentities& protectedFiles)
+{
+    if (protectedFiles.contains(request.output)) return RowFailure{FailureKind::WouldOverwriteSource};
     BmpBuffer picture{readFile(copyPath)};
-    std::shared_ptr<const BmpBuffer> scaled;
-    if (request.scaled) scaled = request.scaled->forPhotoWidth(readBmpInfo(picture.bytes).width);
-    const BmpBuffer& mark = scaled ? *scaled : watermark;
-    if (!compositeInPlace(picture, mark, settings, onSizeWarning, kWhite, request.opacity))
-        return isUsable(picture) ? FailureKind::WatermarkUnreadable : FailureKind::WorkCopyFailed;
+    if (!compositeInPlace(picture, mark, settings, {}, kWhite, request.opacity))
+        return RowFailure{isUsable(picture) ? FailureKind::WatermarkUnreadable : FailureKind::WorkCopyFailed};
     // Encoded to memory, then written with the source check repeated right before the rename.
     EncodeOptions options;
     options.quality = request.quality;
@@ -72,24 +99,27 @@ std::optional<FailureKind> writeWatermarked(const fs::path& copyPath, const BmpB
     options.metadata = request.metadata;
     std::vector<std::uint8_t> encoded;
     if (encodeBmp(picture.view(), request.format, " ", options, &encoded) != 1)
-        return FailureKind::OutputNotWritten;
+        return RowFailure{FailureKind::OutputNotWritten};
     const fs::path target = encodedFileName(request.output.native(), request.format);
     errno = 0;
     if (!writeFileAtomically(target, encoded,
                              [&](const fs::path& at) { return protectedFiles.contains(at); })) {
         const int reason = errno;  // before the check below, which looks at files too
-        if (protectedFiles.contains(target)) return FailureKind::WouldOverwriteSource;
-        if (systemError) *systemError = reason;
-        return FailureKind::OutputNotWritten;
+        if (protectedFiles.contains(target)) return RowFailure{FailureKind::WouldOverwriteSource};
+        return RowFailure{FailureKind::OutputNotWritten, reason};
     }
     return std::nullopt;
 }
 
-void createSlotFolder(const fs::path& base, int slot)
+int createSlotFolder(const fs::path& base, int slot)
 {
-    std::error_code ec;
-    fs::create_directory(base / slotFolderName(slot), ec);
-    removeStaleTemporaries(base / slotFolderName(slot));
+    const fs::path folder = base / slotFolderName(slot);
+    std::error_code made;
+    fs::create_directory(folder, made);
+    std::error_code there;
+    if (!fs::is_directory(folder, there)) return made ? made.value() : ENOTDIR;
+    removeStaleTemporaries(folder);
+    return 0;
 }
 
 fs::path baseFolderOf(const std::string& firstPath)

@@ -1,14 +1,15 @@
-// The steps every driver of a run shares: making working copies, loading a slot's picture,
-// writing one watermarked output, and where outputs go. The window's run and zendavo-cli
-// order them differently but never do them differently.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The steps of a run: making a photo's working copy, loading a slot's picture, writing one
+// watermarked output, and where outputs go.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "batch/failure_report.h"
 #include "batch/file_identities.h"
+#include "batch/run_listener.h"
 #include "formats/decode_warning.h"
 #include "formats/image_encoder.h"
 #include "formats/picture_metadata.h"
@@ -20,9 +21,11 @@
 namespace zendavo {
 
 struct PreparedSource {
-    std::optional<FailureKind> failure;
+    std::optional<RowFailure> failure;
     PictureMetadata metadata;  // what the outputs carry; small, kept per source row
     DecodeWarning warning = DecodeWarning::None;
+    int width = 0;  // of the upright working copy
+    int height = 0;
 };
 
 // Converts a listed image into its working copy. When that fails the copy is removed, so a
@@ -31,36 +34,37 @@ PreparedSource prepareSource(const std::string& sourcePath,
                              const std::filesystem::path& copyPath);
 
 // The slot's picture converted into `copyPath` and read back; an empty buffer when it cannot
-// be used (a stale copy is removed then, too).
-BmpBuffer loadWatermark(const std::string& picturePath, const std::filesystem::path& copyPath);
+// be used (the copy is removed either way). `systemError` receives the reason the picture
+// could not be opened, 0 when it opened.
+BmpBuffer loadWatermark(const std::string& picturePath, const std::filesystem::path& copyPath,
+                        int* systemError = nullptr);
 
 bool isUsable(const BmpBuffer& picture);
 
 struct OutputRequest {
     std::filesystem::path output;  // the final file name, extension included
     EncoderFormat format = EncoderFormat::Jpeg;
-    int quality = 75;
+    int quality = kDefaultJpegQuality;
     const PictureMetadata* metadata = nullptr;  // the source's, carried into the output
     bool sourceQuality = false;                 // JPEG: the source's own tables when it has them
     int opacity = kFullOpacity;
-    ScaledWatermarks* scaled = nullptr;  // when set, the watermark is resized to each photo
 };
 
 // Creates the slot's output folder inside `base` (one folder, never its parents: a missing
-// base means the outputs fail rather than a tree appearing somewhere), and removes what killed
-// runs left there. Failure is not reported.
-void createSlotFolder(const std::filesystem::path& base, int slot);
+// base means the outputs fail rather than a tree appearing somewhere) and removes what killed
+// runs left there. The errno when the folder is not there afterwards, else 0.
+int createSlotFolder(const std::filesystem::path& base, int slot);
 
-// Reads the working copy, draws the watermark into it and writes the output into its existing
-// folder. Refuses to replace a file in `protectedFiles`. nullopt when written; then
-// `systemError`, when given, receives the errno of a failed write (0 when there was none).
-std::optional<FailureKind> writeWatermarked(const std::filesystem::path& copyPath,
-                                            const BmpBuffer& watermark,
-                                            const WatermarkSettings& settings,
-                                            const SizeWarningHandler& onSizeWarning,
-                                            const OutputRequest& request,
-                                            const FileIdentities& protectedFiles,
-                                            int* systemError = nullptr);
+// The warnings drawing `mark` into a photo of this size gives, the height first.
+std::vector<SizeWarning> sizeWarningsFor(int photoWidth, int photoHeight, const BmpBuffer& mark);
+
+// Reads the working copy, draws `mark` into it and writes the output into its existing
+// folder. Refuses to replace a file in `protectedFiles`. nullopt when written.
+std::optional<RowFailure> writeWatermarked(const std::filesystem::path& copyPath,
+                                           const BmpBuffer& mark,
+                                           const WatermarkSettings& settings,
+                                           const OutputRequest& request,
+                                           const FileIdentities& protectedFiles);
 
 // The folder of the first listed image ("" when its path holds no folder).
 std::filesystem::path baseFolderOf(const std::string& firstPath);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/row_workers.h"
 
 #include <algorithm>
@@ -18,23 +19,35 @@ RowWorkers::RowWorkers(int threads)
 {
 }
 
-bool RowWorkers::onStageThread(int row, int stage, const std::function<void()>& call)
+bool RowWorkers::allStagesDone(int row)
 {
-    const std::pair<int, int> at{stage, row};
-    std::unique_lock lock(mutex_);
-    if (closed_ || (stopping_ && at != stopAt_)) return false;
-    if (reporting_ != at) throw Deferred{};
-    Request request{&call};
-    requests_[at] = &request;
-    stageWakes_.notify_all();
-    workersWake_.wait(lock, [&request] { return request.answer != Request::Answer::Pending; });
-    requests_.erase(at);
-    return request.answer == Request::Answer::Served;
+    // A row's stages run in order, so its last one done means all are.
+    return state(row, count_ - 1) == State::Done;
 }
 
-bool RowWorkers::wakesWorkers() const
+// Under the lock: the next row for a worker, a parked one whose turn has come first.
+bool RowWorkers::takeRow(int& row, int& first, bool& resumed)
 {
-    return stopping_ || !ready_.empty() || (nextRow_ >= rows_ && deferred_ == 0);
+    if (stopping_) {
+        // Only the row whose turn it was may still go on.
+        const auto last = std::find(ready_.begin(), ready_.end(), lastTurn_);
+        if (last == ready_.end()) return false;
+        std::rotate(ready_.begin(), last, last + 1);
+    }
+    if (!ready_.empty()) {
+        std::tie(row, first) = ready_.front();
+        ready_.pop_front();
+        resumed = true;
+        if (--parked_ == 0) workersWake_.notify_all();  // idle workers may end now
+    } else if (static_cast<std::size_t>(nextRow_) < rows_) {
+        row = nextRow_++;
+        first = 0;
+        resumed = false;
+    } else {
+        return false;
+    }
+    active_[static_cast<std::size_t>(row)] = 1;
+    return true;
 }
 
 void RowWorkers::work(const Stages& stages)
@@ -42,41 +55,38 @@ void RowWorkers::work(const Stages& stages)
     for (;;) {
         int row = 0;
         int first = 0;
+        bool resumed = false;
         {
             std::unique_lock lock(mutex_);
-            workersWake_.wait(lock, [this] { return wakesWorkers() || nextRow_ < rows_; });
-            if (stopping_) return;
-            if (!ready_.empty()) {
-                std::tie(row, first) = ready_.front();
-                ready_.pop_front();
-                --deferred_;
-            } else if (nextRow_ < rows_) {
-                row = nextRow_++;
-            } else {
-                return;
-            }
-            active_[static_cast<std::size_t>(row)] = 1;
+            workersWake_.wait(lock, [this] {
+                return stopping_ || !ready_.empty() || static_cast<std::size_t>(nextRow_) < rows_ || parked_ == 0;
+            });
+            if (!takeRow(row, first, resumed)) return;
         }
-        for (int stage = first; stage < stages.count; ++stage) {
-            State end = State::Done;
+        for (int stage = first; stage < count_; ++stage) {
+            const bool hadTurn = resumed && stage == first;
+            if (!hadTurn && stages.waitsForTurn && stages.waitsForTurn(row, stage)) {
+                const std::lock_guard lock(mutex_);
+                state(row, stage) = State::Parked;
+                ++parked_;
+                active_[static_cast<std::size_t>(row)] = 0;
+                stageWakes_.notify_all();
+                break;
+            }
+            bool failed = false;
             try {
                 stages.work(row, stage);
-            } catch (const Deferred&) {
-                end = State::Deferred;
-            } catch (const RowGivenUp&) {
-                end = State::GivenUp;
             } catch (...) {
-                end = State::GivenUp;
                 const std::lock_guard lock(mutex_);
                 if (!failure_) failure_ = std::current_exception();
                 stopping_ = true;
+                failed = true;
             }
             const std::lock_guard lock(mutex_);
-            state(row, stage) = end;
-            if (end == State::Deferred) ++deferred_;
-            // Let go of the row together with its state: once deferred it may be taken up by
-            // another worker as soon as the lock is free, and must not be marked idle after.
-            const bool leaves = end != State::Done || stopping_ || stage + 1 == stages.count;
+            if (!failed) state(row, stage) = State::Done;
+            // Let go of the row together with its state, so it is never marked idle after
+            // the run's thread has seen it done.
+            const bool leaves = failed || stopping_ || stage + 1 == count_;
             if (leaves) active_[static_cast<std::size_t>(row)] = 0;
             stageWakes_.notify_all();
             if (leaves) {
@@ -87,40 +97,82 @@ void RowWorkers::work(const Stages& stages)
     }
 }
 
-void RowWorkers::refuseRequests()
+void RowWorkers::reportFinishedRows(const Stages& stages, std::unique_lock<std::mutex>& lock)
 {
-    for (auto& [at, request] : requests_)
-        if (at != stopAt_ && request->answer == Request::Answer::Pending) request->answer = Request::Answer::Refused;
-    workersWake_.notify_all();
+    if (!stages.allDone) return;
+    while (static_cast<std::size_t>(nextFinished_) < rows_ && allStagesDone(nextFinished_)) {
+        const int row = nextFinished_++;
+        lock.unlock();
+        stages.allDone(row);
+        lock.lock();
+    }
+}
+
+// Waits for the row's stage and reports it; false when the run ends here.
+bool RowWorkers::reportRow(const Stages& stages, int row, int stage, std::unique_lock<std::mutex>& lock)
+{
+    for (;;) {
+        reportFinishedRows(stages, lock);
+        if (!stopping_) {
+            lock.unlock();
+            const bool stop = stages.stopRequested();
+            lock.lock();
+            if (stop) {
+                stopping_ = true;
+                workersWake_.notify_all();
+            }
+        }
+        State& now = state(row, stage);
+        if (now == State::Done) {
+            lock.unlock();
+            stages.rowDone(row, stage);
+            lock.lock();
+            return !stopping_;  // a stop ends the reports with the row that was showing
+        }
+        const bool goesOn = now == State::Ready && lastTurn_ == std::pair{row, stage};
+        if (stopping_ && !active_[static_cast<std::size_t>(row)] && !goesOn) return false;
+        if (now == State::Parked) {
+            lock.unlock();
+            stages.atTurn(row, stage);
+            lock.lock();
+            lastTurn_ = {row, stage};
+            now = State::Ready;
+            ready_.emplace_back(row, stage);
+            workersWake_.notify_all();
+            continue;
+        }
+        stageWakes_.wait_for(lock, kStopPoll);
+    }
 }
 
 bool RowWorkers::run(const Stages& stages)
 {
     {
         const std::lock_guard lock(mutex_);
-        rows_ = std::max(stages.rows, 0);
-        states_.assign(static_cast<std::size_t>(rows_ * std::max(stages.count, 0)), State::Waiting);
-        active_.assign(static_cast<std::size_t>(rows_), 0);
+        rows_ = static_cast<std::size_t>(std::max(stages.rows, 0));
+        count_ = std::max(stages.count, 0);
+        states_.assign(rows_ * static_cast<std::size_t>(count_), State::Waiting);
+        active_.assign(rows_, 0);
         ready_.clear();
-        requests_.clear();
-        reporting_ = stopAt_ = {-1, -1};
         nextRow_ = 0;
-        deferred_ = 0;
+        nextFinished_ = 0;
+        parked_ = 0;
+        lastTurn_ = {-1, -1};
         stopping_ = false;
-        closed_ = false;
         failure_ = nullptr;
     }
-    if (stages.count <= 0) return true;
+    if (count_ == 0) return true;
     stages.begins(0);
     if (stages.stopRequested()) return false;
 
     bool finished = true;
     {
         std::vector<std::jthread> workers;
-        for (int k = 0; k < std::min(threads_, rows_); ++k) workers.emplace_back([this, &stages] { work(stages); });
+        const int threads = std::min<int>(threads_, static_cast<int>(rows_));
+        for (int k = 0; k < threads; ++k) workers.emplace_back([this, &stages] { work(stages); });
 
         std::unique_lock lock(mutex_);
-        for (int stage = 0; stage < stages.count && finished; ++stage) {
+        for (int stage = 0; stage < count_ && finished; ++stage) {
             if (stage > 0) {
                 lock.unlock();
                 stages.begins(stage);
@@ -131,51 +183,12 @@ bool RowWorkers::run(const Stages& stages)
                     break;
                 }
             }
-            for (int row = 0; row < rows_ && finished;) {
-                reporting_ = {stage, row};
-                if (stopping_ && reporting_ != stopAt_) {  // the run ends at the row it was showing
-                    finished = false;
-                    break;
-                }
-                if (!stopping_) {
-                    lock.unlock();
-                    const bool stop = stages.stopRequested();
-                    lock.lock();
-                    if (stop) {
-                        stopping_ = true;
-                        stopAt_ = reporting_;
-                        refuseRequests();
-                    }
-                }
-                State& now = state(row, stage);
-                const auto request = requests_.find(reporting_);
-                if (request != requests_.end() && request->second->answer == Request::Answer::Pending) {
-                    Request& asked = *request->second;
-                    lock.unlock();
-                    (*asked.call)();
-                    lock.lock();
-                    asked.answer = Request::Answer::Served;
-                    workersWake_.notify_all();
-                } else if (now == State::Done) {
-                    lock.unlock();
-                    stages.rowDone(row, stage);
-                    lock.lock();
-                    ++row;
-                } else if (now == State::GivenUp || (stopping_ && !active_[static_cast<std::size_t>(row)])) {
-                    finished = false;
-                } else {
-                    if (now == State::Deferred && !stopping_) {
-                        now = State::Ready;
-                        ready_.emplace_back(row, stage);
-                        workersWake_.notify_all();
-                    }
-                    stageWakes_.wait_for(lock, kStopPoll);
-                }
-            }
+            for (int row = 0; static_cast<std::size_t>(row) < rows_ && finished; ++row)
+                finished = reportRow(stages, row, stage, lock);
         }
+        if (finished) reportFinishedRows(stages, lock);
         stopping_ = true;
-        closed_ = true;
-        refuseRequests();
+        workersWake_.notify_all();
         lock.unlock();
     }  // the workers end here
     if (failure_) std::rethrow_exception(failure_);

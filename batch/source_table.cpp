@@ -34,17 +34,19 @@ SourceTable::SourceTable(fs::path workFolder, EncoderFormat format)
         copyNames_.claim(watermarkCopyPath(workFolder_, slot).filename().native());
 }
 
-SourceEntry& SourceTable::entryFor(const std::string& path, const std::string& fileName)
+SourceEntry& SourceTable::entryFor(const std::string& path, const std::string& fileName,
+                                   const std::string& relativeFolder, bool& isNew)
 {
-    const std::string key = sameFileKey(path);
-    auto [it, isNew] = entries_.try_emplace(key);
+    auto [it, added] = entries_.try_emplace(sameFileKey(path));
+    isNew = added;
     SourceEntry& entry = it->second;
-    if (isNew) {
+    if (added) {
         const std::string name = safeFileName(fileName);
         entry.path = path;
         entry.fileName = fileName;
         entry.copyPath = workFolder_ / copyNames_.claim(sourceCopyPath({}, name).native());
-        entry.outputName = outputNames_.claim(encodedFileName(name, format_));
+        const std::string output = outputNames_[relativeFolder].claim(encodedFileName(name, format_));
+        entry.outputName = (std::filesystem::path(relativeFolder) / output).native();
     }
     return entry;
 }

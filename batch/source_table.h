@@ -3,11 +3,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <map>
 #include <string>
 #include <unordered_map>
 
-#include "batch/failure_report.h"
 #include "batch/unique_names.h"
 #include "formats/image_encoder.h"
 
@@ -17,24 +16,24 @@ struct SourceEntry {
     std::string path;                    // as listed
     std::string fileName;                // as listed
     std::filesystem::path copyPath;      // its own working copy
-    std::string outputName;              // the file name written in every 水印N folder
-    bool prepared = false;               // the conversion has been tried in this run
-    std::optional<FailureKind> failure;  // why the conversion failed, when it did
+    std::string outputName;              // below every 水印N folder: the relative folder and file name
 };
 
 class SourceTable {
 public:
     SourceTable(std::filesystem::path workFolder, EncoderFormat format);
 
-    // The entry of `path`; the first call for a path names its copy and its output. The same
-    // file listed twice, however spelt (a/./b.jpg, a/b.jpg, ./a/b.jpg, a link to it), is one entry.
-    SourceEntry& entryFor(const std::string& path, const std::string& fileName);
+    // The entry of `path`; the first call for a path names its copy and its output, which
+    // goes into `relativeFolder` below the 水印N folders. The same file listed twice, however
+    // spelt (a/./b.jpg, a/b.jpg, ./a/b.jpg, a link to it), is one entry: `isNew` says which.
+    SourceEntry& entryFor(const std::string& path, const std::string& fileName,
+                          const std::string& relativeFolder, bool& isNew);
 
 private:
     std::filesystem::path workFolder_;
     EncoderFormat format_;
     UniqueNames copyNames_;
-    UniqueNames outputNames_;
+    std::map<std::string, UniqueNames> outputNames_;  // by relative folder
     std::unordered_map<std::string, SourceEntry> entries_;  // by normalised path
 };
 

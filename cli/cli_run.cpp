@@ -1,191 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_run.h"
 
-#include <cerrno>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
-
 #include "batch/batch_steps.h"
-#include "batch/file_identities.h"
-#include "batch/slot_names.h"
-#include "batch/source_table.h"
-#include "batch/unique_names.h"
-#include "batch/work_folder.h"
-#include "util/c_file.h"
+#include "batch/run_engine.h"
 
 namespace zendavo {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The system's reason when a file that could not be read as a picture cannot even be opened
-// (no permission, no such file); 0 when it opens and the fault is in its content.
-int openError(const std::string& path)
+RunPlan planFrom(const CliOptions& options, const std::vector<ListedImage>& images, const fs::path& workFolder)
 {
-    errno = 0;
-    return openForReading(path) ? 0 : errno;
+    RunPlan plan;
+    plan.photos.reserve(images.size());
+    for (const ListedImage& image : images)
+        plan.photos.push_back({image.path, fs::path(image.path).filename().native(), image.relativeFolder});
+    for (const auto& [slot, picture] : options.slots) plan.slots.push_back({slot, picture});
+    plan.settings = options.settings;
+    plan.output = {options.format, options.quality, options.sourceQuality, options.opacity, options.scale};
+    plan.base = outputBase(options, images);
+    plan.makeBase = options.outputDir.has_value();
+    plan.workFolder = workFolder;
+    plan.workers = options.jobs;
+    plan.unusablePictureStops = true;
+    return plan;
 }
 
-struct Slot {
-    int number = 0;
-    std::string picturePath;
-    BmpBuffer watermark;
-    std::unique_ptr<ScaledWatermarks> scaled;  // with --scale
-    int folderError = 0;                       // errno when its folder could not be made
-};
-
-struct Job {
-    const SourceEntry* source = nullptr;
-    fs::path outputName;  // below the slot folder: the relative folder, then the file name
-    std::vector<CliFailure> failures;
-    int written = 0;
-};
-
-class ParallelRun {
+// Warnings as each photo is done, the progress bar, and the failures for the end.
+class CliListener : public RunListener {
 public:
-    ParallelRun(const CliOptions& options, CliReporter& reporter, const std::atomic<bool>& stop)
-        : options_(options), reporter_(reporter), stop_(stop)
+    CliListener(CliReporter& reporter, const std::atomic<bool>& stop) : reporter_(reporter), stop_(stop) {}
+
+    void photosNamed(int photos) override { total_ = photos; }
+
+    void photoDone(const PhotoOutcome& outcome) override
     {
+        if (outcome.repeat) return;  // the same file twice writes one output
+        const std::string& path = outcome.photo->path;
+        if (outcome.damage != DecodeWarning::None) reporter_.decodeWarning(path, outcome.damage);
+        for (const SlotOutcome& slot : outcome.slots) {
+            for (std::size_t k = 0; k < slot.sizeWarnings.size(); ++k) reporter_.sizeWarning(path);
+            if (slot.failure)
+                failures_.push_back({path, slot.slot, slot.failure->kind, slot.failure->systemError});
+        }
+        reporter_.imageDone(++done_, total_);
     }
 
-    CliRunResult run(const std::vector<ListedImage>& images, const fs::path& workFolder)
-    {
-        if (images.empty()) return {};
-        // Every slot's picture before any photo: one unusable picture ends the run untouched.
-        CliRunResult refused;
-        for (const auto& [number, picture] : options_.slots) {
-            Slot& slot = slots_.emplace_back();
-            slot.number = number;
-            slot.picturePath = picture;
-            slot.watermark = loadWatermark(picture, watermarkCopyPath(workFolder, number));
-            if (!isUsable(slot.watermark))
-                refused.failures.push_back({picture, number, FailureKind::WatermarkUnreadable, openError(picture)});
-        }
-        if (!refused.failures.empty()) {
-            refused.slotPictureUnusable = true;
-            return refused;
-        }
-        // Only now: the scaled pictures refer to the slots' own, which must no longer move.
-        if (options_.scale)
-            for (Slot& slot : slots_) slot.scaled = std::make_unique<ScaledWatermarks>(slot.watermark, *options_.scale);
+    bool stopRequested() const override { return stop_; }
 
-        SourceTable sources(workFolder, options_.format);
-        std::map<std::string, UniqueNames> namesByFolder;  // the collision rule, per relative folder
-        std::vector<std::string> folders;
-        for (const ListedImage& image : images) {
-            SourceEntry& entry = sources.entryFor(image.path, fs::path(image.path).filename().native());
-            if (entry.prepared) continue;  // the same file twice writes one output
-            entry.prepared = true;
-            readFiles_.add(image.path);
-            UniqueNames& names = namesByFolder[image.relativeFolder];
-            const std::string name =
-                names.claim(encodedFileName(safeFileName(fs::path(image.path).filename().native()), options_.format));
-            jobs_.push_back({&entry, fs::path(image.relativeFolder) / name, {}, 0});
-            if (!image.relativeFolder.empty()) folders.push_back(image.relativeFolder);
-        }
-        for (const auto& [number, picture] : options_.slots) readFiles_.add(picture);
-
-        base_ = outputBase(options_, images);
-        std::error_code ec;
-        if (options_.outputDir) fs::create_directories(*options_.outputDir, ec);
-        for (Slot& slot : slots_) {
-            const fs::path folder = base_ / slotFolderName(slot.number);
-            createSlotFolder(base_, slot.number);
-            std::error_code made;
-            if (!fs::is_directory(folder, made)) {
-                // Learn the reason (create_directory is what createSlotFolder did).
-                fs::create_directory(folder, made);
-                slot.folderError = made.value();
-                continue;
-            }
-            // Sub-folders only inside a slot folder that exists, never its parents.
-            for (const std::string& relative : folders) fs::create_directories(folder / relative, made);
-        }
-
-        const int workers = std::min<int>(options_.jobs, static_cast<int>(jobs_.size()));
-        {
-            std::vector<std::jthread> threads;
-            for (int k = 0; k < workers; ++k) threads.emplace_back([this] { work(); });
-        }
-        return collect();
-    }
+    std::vector<CliFailure> takeFailures() { return std::move(failures_); }
 
 private:
-    void work()
-    {
-        for (std::size_t j = next_++; j < jobs_.size() && !stop_; j = next_++) {
-            process(jobs_[j]);
-            const std::lock_guard lock(reportMutex_);
-            reporter_.imageDone(++done_, static_cast<int>(jobs_.size()));
-        }
-    }
-
-    void process(Job& job)
-    {
-        const SourceEntry& source = *job.source;
-        const PreparedSource prepared = prepareSource(source.path, source.copyPath);
-        const std::optional<FailureKind>& sourceFailure = prepared.failure;
-        // "cannot find this picture" needs no system reason beside it.
-        const int sourceError = sourceFailure == FailureKind::SourceUnreadable ? openError(source.path) : 0;
-        if (!sourceFailure && prepared.warning != DecodeWarning::None) {
-            const std::lock_guard lock(reportMutex_);
-            reporter_.decodeWarning(source.path, prepared.warning);
-        }
-        for (const Slot& slot : slots_) {
-            if (stop_) break;
-            int systemError = sourceError;
-            std::optional<FailureKind> failure = sourceFailure;
-            if (!failure) failure = writeSlot(job, slot, prepared.metadata, systemError);
-            if (failure == FailureKind::OutputNotWritten && slot.folderError != 0)
-                systemError = slot.folderError;
-            if (failure)
-                job.failures.push_back({source.path, slot.number, *failure, systemError});
-            else
-                ++job.written;
-        }
-        std::error_code ec;
-        fs::remove(source.copyPath, ec);  // keeps the work folder small on long runs
-    }
-
-    std::optional<FailureKind> writeSlot(const Job& job, const Slot& slot, const PictureMetadata& metadata,
-                                         int& systemError)
-    {
-        OutputRequest request{base_ / slotFolderName(slot.number) / job.outputName, options_.format,
-                              options_.quality};
-        request.metadata = &metadata;
-        request.sourceQuality = options_.sourceQuality;
-        request.opacity = options_.opacity;
-        request.scaled = slot.scaled.get();
-        const auto warn = [this, &job](SizeWarning) {
-            const std::lock_guard lock(reportMutex_);
-            reporter_.sizeWarning(job.source->path);
-        };
-        return writeWatermarked(job.source->copyPath, slot.watermark, options_.settings, warn, request,
-                                readFiles_, &systemError);
-    }
-
-    CliRunResult collect()
-    {
-        CliRunResult result;
-        result.images = static_cast<int>(jobs_.size());
-        for (const Job& job : jobs_) {
-            result.outputsWritten += job.written;
-            result.failures.insert(result.failures.end(), job.failures.begin(), job.failures.end());
-        }
-        result.interrupted = stop_;
-        return result;
-    }
-
-    const CliOptions& options_;
     CliReporter& reporter_;
     const std::atomic<bool>& stop_;
-    FileIdentities readFiles_;  // read-only once workers start
-    std::vector<Job> jobs_;
-    std::vector<Slot> slots_;
-    fs::path base_;
-    std::atomic<std::size_t> next_{0};
-    std::mutex reportMutex_;
+    std::vector<CliFailure> failures_;  // in image order, then slot order
+    int total_ = 0;
     int done_ = 0;
 };
 
@@ -204,8 +73,24 @@ CliRunResult runImages(const CliOptions& options, const std::vector<ListedImage>
                        const fs::path& workFolder, CliReporter& reporter,
                        const std::atomic<bool>& stop)
 {
-    ParallelRun run(options, reporter, stop);
-    return run.run(images, workFolder);
+    if (images.empty()) return {};
+    const RunPlan plan = planFrom(options, images, workFolder);
+    CliListener listener(reporter, stop);
+    const RunOutcome outcome = executeRun(plan, listener);
+    CliRunResult result;
+    if (!outcome.pictureFailures.empty()) {
+        // Every slot's picture is read before any photo: one that cannot be used ends the run.
+        for (const PictureFailure& failed : outcome.pictureFailures)
+            result.failures.push_back(
+                {failed.picture, failed.slot, failed.failure.kind, failed.failure.systemError});
+        result.slotPictureUnusable = true;
+        return result;
+    }
+    result.images = outcome.photos;
+    result.outputsWritten = outcome.outputsWritten;
+    result.failures = listener.takeFailures();
+    result.interrupted = !outcome.finished && stop;
+    return result;
 }
 
 }  // namespace zendavo

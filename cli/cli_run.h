@@ -1,7 +1,6 @@
-// The run without a window: every slot's picture checked first, then every image converted
-// once into its own working copy, composed and written for every slot, several images at a
-// time. Outputs depend only on their image, the slot's picture and the options, so they come
-// out the same whatever --jobs is.
+// The run without a window: zendavo-cli's face of the run engine. Every slot's picture is
+// checked first, then every image converted once, composed and written for every slot on
+// --jobs workers, with the same outputs whatever --jobs is.
 #pragma once
 
 #include <atomic>
@@ -16,7 +15,7 @@
 
 namespace zendavo {
 
-// Told what happens while workers run; calls are serialised by the run.
+// Told what happens, photo by photo in list order, from the thread that called runImages.
 class CliReporter {
 public:
     virtual ~CliReporter() = default;

@@ -2,6 +2,8 @@
 // protected files, progress values and the failure report.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include "batch/batch_steps.h"
@@ -40,13 +42,25 @@ TEST(UniqueNames, NumbersTakenNamesBeforeTheirExtension)
 TEST(SourceTable, EachListedFileGetsItsOwnCopyAndOutputName)
 {
     SourceTable table("/w", EncoderFormat::Jpeg);
-    const SourceEntry& a = table.entryFor("/p/IMG_1.jpg", "IMG_1.jpg");
-    const SourceEntry& b = table.entryFor("/q/IMG_1.jpg", "IMG_1.jpg");
-    const SourceEntry& again = table.entryFor("/p/./IMG_1.jpg", "IMG_1.jpg");
-    const SourceEntry& png = table.entryFor("/p/b.png", "b.png");
-    const SourceEntry& named = table.entryFor("/p/水印1", "水印1");
-    const SourceEntry& sneaky = table.entryFor("/p/x", "../../etc/passwd");
+    bool isNew = false;
+    const auto entry = [&](const char* path, const char* name, const char* folder = "") -> const SourceEntry& {
+        return table.entryFor(path, name, folder, isNew);
+    };
+    const SourceEntry& a = entry("/p/IMG_1.jpg", "IMG_1.jpg");
+    EXPECT_TRUE(isNew);
+    const SourceEntry& b = entry("/q/IMG_1.jpg", "IMG_1.jpg");
+    const SourceEntry& again = entry("/p/./IMG_1.jpg", "IMG_1.jpg");
+    EXPECT_FALSE(isNew);
+    const SourceEntry& png = entry("/p/b.png", "b.png");
+    const SourceEntry& named = entry("/p/水印1", "水印1");
+    const SourceEntry& sneaky = entry("/p/x", "../../etc/passwd");
+    // Names are claimed per relative folder: the same name below another folder stays as it is.
+    const SourceEntry& below = entry("/p/2024/IMG_1.jpg", "IMG_1.jpg", "2024");
+    const SourceEntry& belowAgain = entry("/q/2024/img_1.JPG", "img_1.JPG", "2024");
     EXPECT_EQ(&again, &a);
+    EXPECT_EQ(below.outputName, "2024/IMG_1.jpg");
+    EXPECT_EQ(belowAgain.outputName, "2024/img_1 (2).JPG");
+    EXPECT_EQ(below.copyPath, fs::path("/w/IMG_1.jpg (3).bmp"));
     EXPECT_EQ(a.copyPath, fs::path("/w/IMG_1.jpg.bmp"));
     EXPECT_EQ(b.copyPath, fs::path("/w/IMG_1.jpg (2).bmp"));
     EXPECT_EQ(a.outputName, "IMG_1.jpg");
@@ -70,7 +84,8 @@ TEST(SourceTable, OutputNamesFollowTheFormatsExtension)
                           Case{EncoderFormat::Png, "b.PNG", "b.PNG"},
                           Case{EncoderFormat::Bmp, "a.jpg", "a.jpg.bmp"}}) {
         SourceTable table("/w", c.format);
-        EXPECT_EQ(table.entryFor(std::string("/p/") + c.fileName, c.fileName).outputName, c.output);
+        bool isNew = false;
+        EXPECT_EQ(table.entryFor(std::string("/p/") + c.fileName, c.fileName, "", isNew).outputName, c.output);
     }
 }
 
@@ -151,25 +166,25 @@ TEST(BatchSteps, OutputThatCannotBeWrittenIsReported)
     writeText(root / "blocked", "a file where the output folder should be");
     const FileIdentities none;
     const WatermarkSettings settings;
-    EXPECT_EQ(writeWatermarked(copy, mark, settings, {}, {root / "blocked" / "a.jpg"}, none),
-              FailureKind::OutputNotWritten);
-    EXPECT_EQ(writeWatermarked(root / "gone.bmp", mark, settings, {}, {root / "out" / "a.jpg"}, none),
-              FailureKind::WorkCopyFailed);
-    EXPECT_EQ(writeWatermarked(copy, mark, settings, {}, {root / "out" / "a.jpg"}, none),
-              FailureKind::OutputNotWritten);  // the folder is not made here
+    EXPECT_EQ(writeWatermarked(copy, mark, settings, {root / "blocked" / "a.jpg"}, none),
+              (RowFailure{FailureKind::OutputNotWritten, ENOTDIR}));
+    EXPECT_EQ(writeWatermarked(root / "gone.bmp", mark, settings, {root / "out" / "a.jpg"}, none),
+              RowFailure{FailureKind::WorkCopyFailed});
+    EXPECT_EQ(writeWatermarked(copy, mark, settings, {root / "out" / "a.jpg"}, none),
+              (RowFailure{FailureKind::OutputNotWritten, ENOENT}));  // the folder is not made here
     fs::create_directory(root / "out");
-    EXPECT_EQ(writeWatermarked(copy, mark, settings, {}, {root / "out" / "a.jpg"}, none), std::nullopt);
+    EXPECT_EQ(writeWatermarked(copy, mark, settings, {root / "out" / "a.jpg"}, none), std::nullopt);
     EXPECT_TRUE(startsWithJpegMarker(root / "out" / "a.jpg"));
 }
 
 TEST(BatchSteps, SlotFolderIsOneFolderNeverItsParents)
 {
     ScratchFolder root;
-    createSlotFolder(root.path(), 3);
+    EXPECT_EQ(createSlotFolder(root.path(), 3), 0);
     EXPECT_TRUE(fs::is_directory(root / "水印3"));
-    createSlotFolder(root.path(), 3);  // an existing folder is fine
+    EXPECT_EQ(createSlotFolder(root.path(), 3), 0);  // an existing folder is fine
     EXPECT_TRUE(fs::is_directory(root / "水印3"));
-    createSlotFolder(root / "gone" / "deep", 1);
+    EXPECT_EQ(createSlotFolder(root / "gone" / "deep", 1), ENOENT);
     EXPECT_FALSE(fs::exists(root / "gone"));
 }
 

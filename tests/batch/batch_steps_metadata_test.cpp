@@ -49,6 +49,8 @@ TEST(BatchStepsMetadata, SourceMetadataReachesTheOutput)
     const PreparedSource prepared = prepareSource((root / "a.jpg").string(), root / "a.jpg.bmp");
     ASSERT_EQ(prepared.failure, std::nullopt);
     EXPECT_EQ(prepared.warning, DecodeWarning::None);
+    EXPECT_EQ(prepared.width, 48);
+    EXPECT_EQ(prepared.height, 40);
     EXPECT_EQ(exifTags(prepared.metadata.exif).at("Exif.Image.Make"), "Nikon");
     EXPECT_EQ(prepared.metadata.icc, source.icc);
     EXPECT_EQ(prepared.metadata.iptc, source.iptc);
@@ -60,7 +62,7 @@ TEST(BatchStepsMetadata, SourceMetadataReachesTheOutput)
     request.metadata = &prepared.metadata;
     const FileIdentities none;
     ASSERT_EQ(writeWatermarked(root / "a.jpg.bmp", makeSolidBmp(4, 4, kBlue), WatermarkSettings{},
-                               {}, request, none),
+                               request, none),
               std::nullopt);
     const FileMetadata out = fileMetadata(readFile(root / "out" / "a.jpg"));
     EXPECT_EQ(out.exif.at("Exif.Image.Make"), "Nikon");
@@ -72,7 +74,7 @@ TEST(BatchStepsMetadata, SourceMetadataReachesTheOutput)
 
     // Without the request's metadata nothing is carried.
     ASSERT_EQ(writeWatermarked(root / "a.jpg.bmp", makeSolidBmp(4, 4, kBlue), WatermarkSettings{},
-                               {}, {root / "out" / "bare.jpg"}, none),
+                               {root / "out" / "bare.jpg"}, none),
               std::nullopt);
     const FileMetadata bare = fileMetadata(readFile(root / "out" / "bare.jpg"));
     EXPECT_TRUE(bare.exif.empty());
@@ -85,11 +87,11 @@ TEST(BatchStepsMetadata, FailedSourceHasNoMetadataAndNoCopy)
     writeText(root / "b.jpg.bmp", "stale copy of an earlier run");
     writeText(root / "b.jpg", "not a picture");
     const PreparedSource unreadable = prepareSource((root / "b.jpg").string(), root / "b.jpg.bmp");
-    EXPECT_EQ(unreadable.failure, FailureKind::SourceUnreadable);
+    EXPECT_EQ(unreadable.failure, RowFailure{FailureKind::SourceUnreadable});
     EXPECT_TRUE(unreadable.metadata.empty());
     EXPECT_FALSE(fs::exists(root / "b.jpg.bmp"));
     const PreparedSource missing = prepareSource((root / "c.jpg").string(), root / "c.jpg.bmp");
-    EXPECT_EQ(missing.failure, FailureKind::SourceMissing);
+    EXPECT_EQ(missing.failure, RowFailure{FailureKind::SourceMissing});
 }
 
 TEST(BatchStepsMetadata, JpegEndingEarlyIsAWarningNotAFailure)

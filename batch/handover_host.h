@@ -1,9 +1,8 @@
-// A BatchHost for a run on a thread of its own: every call is carried out on the thread of
-// `context` (the window's), and the run's thread waits for it, so message boxes stay modal and
-// the window's controls are only ever touched by their own thread.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A BatchHost for a run on a thread of its own: every call is carried over to the thread that
+// owns `target` (the window's) through `post`, which queues a task there. Calls that answer
+// or must stay modal wait for it; status and progress are queued without waiting, in order.
 #pragma once
-
-#include <QObject>
 
 #include <condition_variable>
 #include <functional>
@@ -14,18 +13,21 @@
 
 namespace zendavo {
 
-class GuiThreadHost : public BatchHost {
+class HandoverHost : public BatchHost {
 public:
-    // `target` lives on the thread of `context`; both outlive this object.
-    GuiThreadHost(BatchHost& target, QObject* context);
+    using Post = std::function<void(std::function<void()> task)>;
 
-    // From the window's thread, when it must not wait for the run (it is going away): pending
+    // `target` lives on the thread `post` reaches and outlives every task posted.
+    HandoverHost(BatchHost& target, Post post);
+
+    // From the target's thread, when it must not wait for the run (it is going away): pending
     // and later calls return at once without reaching the target. stopRequested() then says so.
     void cancel();
 
     int rowCount() const override;
     std::string fileNameAt(int row) const override;
     std::string pathAt(int row) const override;
+    std::vector<ListedRow> listedRows() const override;
     bool slotChecked(int slot) const override;
     std::optional<std::string> slotPicture(int slot) const override;
     void useStatusLook() override;
@@ -44,19 +46,21 @@ private:
         bool cancelled = false;
     };
 
-    // Runs `call` on the context's thread and waits until it has run or the host is cancelled.
-    void onGuiThread(const std::function<void()>& call) const;
+    // Runs `call` on the target's thread and waits until it has run or the host is cancelled.
+    void callAndWait(const std::function<void()>& call) const;
+    // Queues `call` there; it is dropped once the host is cancelled.
+    void callLater(std::function<void()> call) const;
 
     template <typename T>
     T ask(const std::function<T()>& read) const
     {
         T value{};
-        onGuiThread([&value, &read] { value = read(); });
+        callAndWait([&value, &read] { value = read(); });
         return value;
     }
 
     BatchHost& target_;
-    QObject* context_;
+    Post post_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
