@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/run_engine.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -23,6 +26,24 @@ void removeQuietly(const fs::path& path)
     fs::remove(path, ec);
 }
 
+// The file's modification time, to the nanosecond; nullopt when it cannot be found.
+std::optional<timespec> modifiedAt(const fs::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mtim;
+}
+
+bool newer(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // One slot's pass: its picture, resized per photo width when the plan scales it.
 struct Pass {
     int slot = 0;
@@ -30,6 +51,7 @@ struct Pass {
     std::unique_ptr<ScaledWatermarks> scaled;
     std::optional<RowFailure> unusable;  // the picture cannot be used
     int folderError = 0;                 // errno when its 水印N folder is not there
+    std::optional<timespec> pictureTime;  // when the picture was last changed
 
     // The picture as drawn into a photo `width` pixels wide; held while it is in use.
     std::shared_ptr<const BmpBuffer> markFor(int width) const
@@ -66,6 +88,7 @@ public:
         RowWorkers workers(plan_.workers);
         outcome.finished = workers.run(stages());
         outcome.outputsWritten = written_;
+        outcome.outputsSkipped = skipped_;
         if (!outcome.finished)
             for (const Row& row : rows_)
                 if (!row.repeat) removeQuietly(row.entry->copyPath);
@@ -79,6 +102,7 @@ private:
             Pass& pass = passes_.emplace_back();
             pass.slot = planned.slot;
             int reason = 0;
+            if (plan_.skipExisting) pass.pictureTime = modifiedAt(planned.picture);
             pass.picture = loadWatermark(planned.picture, watermarkCopyPath(plan_.workFolder, planned.slot), &reason);
             if (!isUsable(pass.picture)) {
                 pass.unusable = RowFailure{FailureKind::WatermarkUnreadable, reason};
@@ -154,34 +178,59 @@ private:
     {
         row.slots.resize(row.repeat ? 0 : passes_.size());
         if (row.repeat) return;
-        row.prepared = prepareSource(row.entry->path, row.entry->copyPath);
+        const auto start = std::chrono::steady_clock::now();
         for (std::size_t p = 0; p < passes_.size(); ++p) {
             row.slots[p].slot = passes_[p].slot;
-            if (row.prepared.failure || passes_[p].unusable) continue;
+            row.slots[p].output = plan_.base / slotFolderName(passes_[p].slot) / row.entry->outputName;
+        }
+        if (plan_.skipExisting && allUpToDate(row)) return;
+        row.prepared = prepareSource(row.entry->path, row.entry->copyPath);
+        for (std::size_t p = 0; p < passes_.size(); ++p) {
+            if (row.prepared.failure || passes_[p].unusable || row.slots[p].skipped) continue;
             const auto mark = passes_[p].markFor(row.prepared.width);
             row.slots[p].sizeWarnings = sizeWarningsFor(row.prepared.width, row.prepared.height, *mark);
         }
         if (passes_.empty()) removeQuietly(row.entry->copyPath);
+        if (!row.slots.empty()) row.slots.front().milliseconds = millisecondsSince(start);
+    }
+
+    // Marks the outputs newer than both the photo and their slot's picture; true when that is
+    // every one of them, so the photo need not be opened.
+    bool allUpToDate(Row& row) const
+    {
+        const std::optional<timespec> photoTime = modifiedAt(row.entry->path);
+        bool all = true;
+        for (std::size_t p = 0; p < passes_.size(); ++p) {
+            const Pass& pass = passes_[p];
+            const std::optional<timespec> outputTime = modifiedAt(row.slots[p].output);
+            row.slots[p].skipped = photoTime && pass.pictureTime && outputTime && !pass.unusable &&
+                                   pass.folderError == 0 && newer(*outputTime, *photoTime) &&
+                                   newer(*outputTime, *pass.pictureTime);
+            all = all && row.slots[p].skipped;
+        }
+        return all;
     }
 
     // On a worker: the photo's output of one pass; after the last pass its copy goes.
     void write(Row& row, std::size_t p)
     {
         if (row.repeat) return;
-        row.slots[p].failure = writeOne(row, passes_[p]);
+        const auto start = std::chrono::steady_clock::now();
+        if (!row.slots[p].skipped) row.slots[p].failure = writeOne(row, passes_[p], row.slots[p].output);
         if (p + 1 == passes_.size()) {
             removeQuietly(row.entry->copyPath);
             row.prepared.metadata = {};
         }
+        row.slots[p].milliseconds += millisecondsSince(start);
     }
 
-    std::optional<RowFailure> writeOne(const Row& row, const Pass& pass) const
+    std::optional<RowFailure> writeOne(const Row& row, const Pass& pass, const fs::path& output) const
     {
         if (row.prepared.failure) return row.prepared.failure;
         if (pass.unusable) return pass.unusable;
         if (pass.folderError != 0) return RowFailure{FailureKind::OutputNotWritten, pass.folderError};
         OutputRequest request;
-        request.output = plan_.base / slotFolderName(pass.slot) / row.entry->outputName;
+        request.output = output;
         request.format = plan_.output.format;
         request.quality = plan_.output.quality;
         request.sourceQuality = plan_.output.sourceQuality;
@@ -201,8 +250,12 @@ private:
         outcome.repeat = row.repeat;
         if (!row.prepared.failure) outcome.damage = row.prepared.warning;
         outcome.slots = std::move(row.slots);
-        for (const SlotOutcome& slot : outcome.slots)
-            if (!slot.failure) ++written_;
+        for (const SlotOutcome& slot : outcome.slots) {
+            if (slot.skipped)
+                ++skipped_;
+            else if (!slot.failure)
+                ++written_;
+        }
         listener_.photoDone(outcome);
     }
 
@@ -215,6 +268,7 @@ private:
     FileIdentities readFiles_;  // read-only once the workers run
     int photos_ = 0;
     int written_ = 0;  // on the calling thread only
+    int skipped_ = 0;
 };
 
 }  // namespace

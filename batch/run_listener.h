@@ -5,6 +5,7 @@
 // order once each has been through every slot.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -24,8 +25,12 @@ struct RowFailure {
 
 struct SlotOutcome {
     int slot = 0;
-    std::optional<RowFailure> failure;  // nullopt: written
+    std::optional<RowFailure> failure;  // nullopt: written, or skipped
+    bool skipped = false;               // an up-to-date output was left as it is
     std::vector<SizeWarning> sizeWarnings;
+    std::filesystem::path output;       // the file written, or that would have been
+    // Time spent on it: drawing, encoding and writing, and in the first slot the conversion.
+    double milliseconds = 0;
 };
 
 struct PhotoOutcome {
@@ -72,6 +77,7 @@ struct RunOutcome {
     std::vector<PictureFailure> pictureFailures;
     int photos = 0;          // distinct photos
     int outputsWritten = 0;
+    int outputsSkipped = 0;  // up to date, left as they were
 };
 
 }  // namespace zendavo

@@ -47,6 +47,9 @@ struct RunPlan {
     // A slot picture that cannot be used ends the run before any photo is touched; otherwise
     // each photo fails in that slot.
     bool unusablePictureStops = false;
+    // An output newer than both its photo and its slot's picture is left as it is (make's
+    // rule); a photo whose outputs are all up to date is not even opened.
+    bool skipExisting = false;
 };
 
 }  // namespace zendavo

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "batch/shard.h"
 #include "tests/batch/batch_fixture.h"
 #include "util/file_io.h"
 
@@ -144,6 +149,130 @@ TEST_F(RunEngineTest, ASlotFolderThatCannotBeMadeFailsItsOutputsWithTheReason)
         EXPECT_EQ(photo.slots[0].failure, (RowFailure{FailureKind::OutputNotWritten, EEXIST}));
         EXPECT_EQ(photo.slots[1].failure, std::nullopt);
     }
+}
+
+// Modification times of every file below `folder`, by path relative to it.
+std::map<std::string, timespec> modificationTimes(const fs::path& folder)
+{
+    std::map<std::string, timespec> times;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
+            times[fs::relative(entry.path(), folder).string()] = info.st_mtim;
+    }
+    return times;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Sets the file's modification time `seconds` from now.
+void touch(const fs::path& path, int seconds)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += seconds;
+    const timespec times[2] = {now, now};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(RunEngineTest, SkippingRewritesOnlyWhatIsOlderThanItsPhotoOrPicture)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) addPhoto(name, kRed);
+    plan.slots = {{1, (root / "w" / "logo.png").string()}, {2, (root / "w" / "mark.png").string()}};
+    writePicture(root / "w" / "mark.png", kGrey, 8, 6);
+    for (const fs::path& source : {root / "p" / "a.jpg", root / "p" / "b.jpg", root / "p" / "c.jpg",
+                                   root / "w" / "logo.png", root / "w" / "mark.png"})
+        touch(source, -100);
+    executeRun(plan, recorder);
+    const auto first = modificationTimes(root / "out");
+    ASSERT_EQ(first.size(), 6u);
+
+    // All up to date: nothing written, and a photo is not even opened (this one is no picture
+    // any more, but looks older than its outputs).
+    writeText(root / "p" / "b.jpg", "not a picture any more");
+    touch(root / "p" / "b.jpg", -50);
+    plan.skipExisting = true;
+    recorder = {};
+    RunOutcome outcome = executeRun(plan, recorder);
+    EXPECT_EQ(outcome.outputsSkipped, 6);
+    EXPECT_EQ(outcome.outputsWritten, 0);
+    for (const PhotoOutcome& photo : recorder.photos)
+        for (const SlotOutcome& slot : photo.slots) {
+            EXPECT_TRUE(slot.skipped);
+            EXPECT_EQ(slot.failure, std::nullopt);
+        }
+    for (const auto& [name, time] : modificationTimes(root / "out")) EXPECT_TRUE(sameTime(time, first.at(name))) << name;
+
+    // A touched photo rewrites its outputs; a touched picture every output of its slot.
+    writePicture(root / "p" / "b.jpg", kBlue);
+    touch(root / "p" / "b.jpg", 100);
+    touch(root / "w" / "mark.png", 100);
+    recorder = {};
+    outcome = executeRun(plan, recorder);
+    EXPECT_EQ(outcome.outputsWritten, 4);
+    EXPECT_EQ(outcome.outputsSkipped, 2);
+    const auto second = modificationTimes(root / "out");
+    for (const auto& [name, time] : second) {
+        const bool rewritten = name == "水印1/b.jpg" || name.starts_with("水印2/");
+        EXPECT_EQ(!sameTime(time, first.at(name)), rewritten) << name;
+    }
+}
+
+TEST(Shard, KeysGroupEveryNameTheCollisionRuleNumbersTogether)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* key;
+    };
+    for (const Case& c : {Case{"", "IMG_1.jpg", "/img_1.jpg"}, Case{"", "img_1 (2).JPG", "/img_1.jpg"},
+                          Case{"", "IMG_1 (2) (3).jpg", "/img_1.jpg"}, Case{"2024", "IMG_1.jpg", "2024/img_1.jpg"},
+                          Case{"", "notes", "/notes"}, Case{"", "notes (4)", "/notes"}, Case{"", ".hidden (2)", "/.hidden"},
+                          Case{"", "a.b (2)", "/a.b (2)"}, Case{"", "a (x).jpg", "/a (x).jpg"},
+                          Case{"", "(2).jpg", "/(2).jpg"}, Case{"", "水印 (2).jpg", "/水印.jpg"}})
+        EXPECT_EQ(shareKey(c.folder, c.name), c.key) << c.name;
+}
+
+TEST(Shard, SharesAreDisjointAndCoverEveryPhoto)
+{
+    for (int count : {1, 2, 4, 7}) {
+        for (int k = 0; k < 300; ++k) {
+            const PlannedPhoto photo{"/p/" + std::to_string(k) + ".jpg", std::to_string(k) + ".jpg", k % 3 ? "" : "sub"};
+            int shares = 0;
+            for (int index = 1; index <= count; ++index) shares += inShare(photo, EncoderFormat::Jpeg, {index, count});
+            EXPECT_EQ(shares, 1) << photo.path << " in " << count;
+        }
+    }
+}
+
+TEST_F(RunEngineTest, SharesWriteTheFilesOneWholeRunWrites)
+{
+    // Colliding names across folders, numbered names that collide with numbering, a repeat.
+    for (const char* name : {"a.jpg", "x/a.jpg", "y/A.JPG", "a (2).jpg", "b.png", "x/b.png", "c.jpg"})
+        addPhoto(name, kRed);
+    for (PlannedPhoto& photo : plan.photos) photo.relativeFolder.clear();
+    plan.photos.push_back(plan.photos[1]);
+    plan.slots = {{1, (root / "w" / "logo.png").string()}};
+    executeRun(plan, recorder);
+    std::map<std::string, Bytes> whole;
+    for (const std::string& name : namesIn(root / "out" / "水印1")) whole[name] = readFile(root / "out" / "水印1" / name);
+    ASSERT_EQ(whole.size(), 7u);
+
+    fs::remove_all(root / "out");
+    const RunPlan all = plan;
+    for (int index = 1; index <= 3; ++index) {
+        plan.photos.clear();
+        for (const PlannedPhoto& photo : all.photos)
+            if (inShare(photo, plan.output.format, {index, 3})) plan.photos.push_back(photo);
+        recorder = {};
+        executeRun(plan, recorder);
+    }
+    std::map<std::string, Bytes> sharded;
+    for (const std::string& name : namesIn(root / "out" / "水印1")) sharded[name] = readFile(root / "out" / "水印1" / name);
+    EXPECT_EQ(sharded, whole);
 }
 
 }  // namespace
