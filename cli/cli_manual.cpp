@@ -51,6 +51,27 @@ std::string manualText()
         "  --version           Show the version.\n"
         "\n");
     text += tr(
+        "Large runs:\n"
+        "  --files-from FILE   Also take the photos and folders listed in FILE, one path a\n"
+        "                      line (- reads standard input); blank lines are ignored and\n"
+        "                      relative paths start from the current folder.\n"
+        "  --null, -0          The list is separated by NUL bytes (find -print0).\n"
+        "  --skip-existing     Leave an output that is newer than both its photo and its\n"
+        "                      watermark picture (such photos are not even opened); a run\n"
+        "                      stopped half way then finishes the rest. After changing\n"
+        "                      --position, margins or other settings run once without it.\n"
+        "  --shard K/N         Do only share K of N (1 <= K <= N). A photo's share depends\n"
+        "                      only on its output name, so N runs with K = 1 to N into the\n"
+        "                      same --output-dir, on one machine or many, write exactly the\n"
+        "                      files one run writes.\n"
+        "  --report FILE       Write a JSON Lines report to FILE (- for standard output, which\n"
+        "                      then carries nothing else): one object per photo and slot\n"
+        "                      with source, slot, output, status (written, skipped or\n"
+        "                      failed), reason, warnings and ms, then a summary object.\n"
+        "                      Bytes of file names that are not UTF-8 are written as\n"
+        "                      \\udcXX escapes (Python: os.fsencode(json.loads(...))).\n"
+        "\n");
+    text += tr(
         "Photos:\n"
         "  Files named on the command line are read whatever their names. From a folder the\n"
         "  files whose names end in jpg, JPG, png or PNG are taken; other files are counted as\n"

@@ -39,6 +39,18 @@ std::optional<int> parsePercent(const std::string& text)
     return value;
 }
 
+// "K/N" with 1 <= K <= N.
+std::optional<Shard> parseShard(const std::string& text)
+{
+    Shard shard;
+    const char* end = text.data() + text.size();
+    const auto [slash, first] = std::from_chars(text.data(), end, shard.index);
+    if (first != std::errc{} || slash == end || *slash != '/') return std::nullopt;
+    const auto [last, second] = std::from_chars(slash + 1, end, shard.count);
+    if (second != std::errc{} || last != end || shard.index < 1 || shard.index > shard.count) return std::nullopt;
+    return shard;
+}
+
 EncoderFormat formatNamed(const std::string& name)
 {
     if (name == "png") return EncoderFormat::Png;
@@ -70,6 +82,9 @@ struct OptionTexts {
     std::string format;
     std::string quality;
     std::string outputDir;
+    std::string filesFrom;
+    std::string shard;
+    std::string report;
     bool version = false;
 };
 
@@ -104,8 +119,9 @@ void describe(CLI::App& app, CliOptions& options, OptionTexts& texts)
     app.add_option("--opacity", options.opacity)->default_val(100)->check(percent);
     app.add_option("--scale", options.scale)->check(percent);
     app.add_option("--format", texts.format)->default_val("jpeg")->check([](const std::string& text) {
-        return text == "jpeg" || text == "png" || text == "bmp" ? std::string{}
-                                                                : std::string(tr("expected jpeg, png or bmp"));
+        return text == "jpeg" || text == "jpg" || text == "png" || text == "bmp"
+                   ? std::string{}
+                   : std::string(tr("expected jpeg, png or bmp"));
     });
     app.add_option("--quality", texts.quality)->default_val("75")->check([](const std::string& text) {
         return text == "source" || parsePercent(text)
@@ -118,6 +134,13 @@ void describe(CLI::App& app, CliOptions& options, OptionTexts& texts)
     app.add_flag("--quiet,-q", options.quiet);
     app.add_flag("--verbose,-v", options.verbose);
     app.add_flag("--version", texts.version);
+    app.add_option("--files-from", texts.filesFrom);
+    app.add_flag("--null,-0", options.nullSeparated);
+    app.add_flag("--skip-existing", options.skipExisting);
+    app.add_option("--shard", texts.shard)->check([](const std::string& text) {
+        return parseShard(text) ? std::string{} : std::string(tr("expected K/N with K from 1 to N"));
+    });
+    app.add_option("--report", texts.report);
     app.add_option("IMAGE_OR_FOLDER", options.inputs);
 }
 
@@ -153,7 +176,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, MessageLan
         parsed.out = versionText();
         return parsed;
     }
-    if (texts.slots.empty() || options.inputs.empty()) {
+    if (texts.slots.empty() || (options.inputs.empty() && texts.filesFrom.empty())) {
         parsed.exitCode = 2;
         parsed.err = usageError(texts.slots.empty() ? tr("at least one --slot N=PICTURE is needed")
                                                     : tr("no image or folder given"));
@@ -173,6 +196,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, MessageLan
     options.sourceQuality = texts.quality == "source";
     if (!options.sourceQuality) options.quality = *parsePercent(texts.quality);
     if (!texts.outputDir.empty()) options.outputDir = texts.outputDir;
+    if (!texts.filesFrom.empty()) options.filesFrom = texts.filesFrom;
+    if (!texts.shard.empty()) options.shard = *parseShard(texts.shard);
+    if (!texts.report.empty()) options.report = texts.report;
     parsed.options = std::move(options);
     return parsed;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/shard.h"
 #include "cli/message_language.h"
 #include "formats/image_encoder.h"
 #include "imaging/watermark_settings.h"
@@ -27,6 +28,11 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     std::vector<std::string> inputs;  // images and folders, in argument order
+    std::optional<std::string> filesFrom;  // a list of more inputs, "-" for standard input
+    bool nullSeparated = false;            // that list is separated by NUL bytes, not lines
+    bool skipExisting = false;             // leave outputs newer than photo and picture
+    Shard shard;                           // this run's share of the photos
+    std::optional<std::string> report;     // JSON Lines report, "-" for standard output
 };
 
 // Either options to run with, or what to print and the exit status: 0 after --help or

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/run_report.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/image_list.h"
@@ -28,6 +29,7 @@ public:
 struct CliRunResult {
     int images = 0;  // distinct images
     int outputsWritten = 0;
+    int outputsSkipped = 0;  // up to date (--skip-existing)
     // In image order, then slot order. When a slot's picture cannot be used these are the
     // pictures, and nothing was processed or created.
     std::vector<CliFailure> failures;
@@ -36,13 +38,13 @@ struct CliRunResult {
 };
 
 // Working copies go into workFolder and are removed as each image is done. Workers stop taking
-// images once `stop` is set; what they are writing then is finished whole.
-CliRunResult runImages(const CliOptions& options, const std::vector<ListedImage>& images,
-                       const std::filesystem::path& workFolder, CliReporter& reporter,
-                       const std::atomic<bool>& stop);
+// images once `stop` is set; what they are writing then is finished whole. Each photo's
+// outcome also goes into `report` when one is given.
+CliRunResult runImages(const CliOptions& options, ImageList images, const std::filesystem::path& workFolder,
+                       CliReporter& reporter, const std::atomic<bool>& stop, RunReport* report = nullptr);
 
 // Where the 水印N folders go: --output-dir, else the first argument when it is a folder,
-// else the folder of the first image.
-std::filesystem::path outputBase(const CliOptions& options, const std::vector<ListedImage>& images);
+// else the folder of the first image found (in this share or not).
+std::filesystem::path outputBase(const CliOptions& options, const ImageList& images);
 
 }  // namespace zendavo

@@ -32,11 +32,11 @@ void listFolder(const fs::path& root, const fs::path& relative, bool recursive, 
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
     for (const std::string& name : files) {
-        const std::string path = (root / relative / name).native();
+        std::string path = (root / relative / name).native();
         if (isListedImageName(name))
-            list.images.push_back({path, relative.generic_string()});
+            list.take({std::move(path), relative.generic_string()});
         else
-            list.skipped.push_back(path);
+            list.skipped.push_back(std::move(path));
     }
     for (const std::string& name : folders) listFolder(root, relative / name, true, list);
 }
@@ -50,17 +50,35 @@ bool isSlotFolderName(const std::string& name)
     return false;
 }
 
+void ImageList::take(ListedImage image)
+{
+    if (firstImage.empty()) firstImage = image.path;
+    if (!keep || keep(image)) images.push_back(std::move(image));
+}
+
+void ImageList::add(const std::string& input, bool recursive)
+{
+    std::error_code ec;
+    if (fs::is_directory(input, ec))
+        listFolder(input, {}, recursive, *this);
+    else
+        take({input, {}});  // a missing file is reported by the run
+}
+
 ImageList collectImages(const std::vector<std::string>& inputs, bool recursive)
 {
     ImageList list;
-    for (const std::string& input : inputs) {
-        std::error_code ec;
-        if (fs::is_directory(input, ec))
-            listFolder(input, {}, recursive, list);
-        else
-            list.images.push_back({input, {}});  // a missing file is reported by the run
-    }
+    for (const std::string& input : inputs) list.add(input, recursive);
     return list;
+}
+
+void readPathList(std::istream& in, bool nullSeparated, const std::function<void(const std::string&)>& take)
+{
+    std::string path;
+    while (std::getline(in, path, nullSeparated ? '\0' : '\n')) {
+        if (!nullSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+        if (!path.empty()) take(path);
+    }
 }
 
 }  // namespace zendavo

@@ -3,6 +3,8 @@
 // a folder's sub-folders are taken too, except folders named 水印1 to 水印10 (earlier outputs).
 #pragma once
 
+#include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,21 @@ struct ListedImage {
 struct ImageList {
     std::vector<ListedImage> images;
     std::vector<std::string> skipped;  // other files inside the folder arguments
+    std::string firstImage;            // the first image found, whether kept or not
+    // When set, only the images it accepts are kept (this run's share).
+    std::function<bool(const ListedImage&)> keep;
+
+    // A file, taken whatever its name, or a folder, scanned.
+    void add(const std::string& input, bool recursive);
+    void take(ListedImage image);
 };
 
 ImageList collectImages(const std::vector<std::string>& inputs, bool recursive = false);
+
+// Calls `take` with every path of a list: one a line, or separated by NUL bytes when
+// `nullSeparated`; empty entries are passed over, and a line's final carriage return too.
+// Reads as it goes, so a list of any length costs no more than its longest path.
+void readPathList(std::istream& in, bool nullSeparated, const std::function<void(const std::string&)>& take);
 
 // Whether the folder name is one of the outputs' 水印1 .. 水印10.
 bool isSlotFolderName(const std::string& name);

@@ -1,10 +1,17 @@
 // zendavo-cli: the batch run for scripts and servers.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
 
 #include "util/allocator_tuning.h"
+#include "batch/run_report.h"
+#include "batch/shard.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
@@ -23,19 +30,65 @@ void printLine(std::FILE* stream, const std::string& line)
     std::fprintf(stream, "%s\n", line.c_str());
 }
 
+struct FileCloser {
+    void operator()(std::FILE* file) const
+    {
+        if (file != stdout) std::fclose(file);
+    }
+};
+using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The arguments, then the --files-from list read as it goes; only this run's share is kept.
+// False, with the message printed, when the list cannot be read.
+bool collect(const CliOptions& options, ImageList& list)
+{
+    if (options.shard.count > 1)
+        list.keep = [&options](const ListedImage& image) {
+            const std::string name = std::filesystem::path(image.path).filename().native();
+            return inShare({image.path, name, image.relativeFolder}, options.format, options.shard);
+        };
+    for (const std::string& input : options.inputs) list.add(input, options.recursive);
+    if (!options.filesFrom) return true;
+    const auto add = [&](const std::string& path) { list.add(path, options.recursive); };
+    if (*options.filesFrom == "-") {
+        readPathList(std::cin, options.nullSeparated, add);
+        return true;
+    }
+    errno = 0;
+    std::ifstream file(*options.filesFrom, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, tr("zendavo-cli: cannot read the list %s: %s\n"), options.filesFrom->c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    readPathList(file, options.nullSeparated, add);
+    return true;
+}
+
 int run(const CliOptions& options)
 {
     // Before any other thread, so that every thread inherits the blocked signals.
     const SignalWatch signals;
-    const ImageList list = collectImages(options.inputs, options.recursive);
+    ImageList list;
+    if (!collect(options, list)) return 2;
     if (!options.quiet && !list.skipped.empty()) {
         printLine(stderr, skippedLine(list.skipped.size()));
         if (options.verbose)
             for (const std::string& path : list.skipped) printLine(stderr, skippedFileLine(path));
     }
-    if (list.images.empty()) {
+    if (list.firstImage.empty()) {
         std::fputs(tr("zendavo-cli: no images found in the given folders (see --help)\n"), stderr);
         return 2;
+    }
+    ReportFile report;
+    if (options.report) {
+        errno = 0;
+        report.reset(*options.report == "-" ? stdout : std::fopen(options.report->c_str(), "w"));
+        if (!report) {
+            std::fprintf(stderr, tr("zendavo-cli: cannot write the report %s: %s\n"), options.report->c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
     }
     const PrivateFolder work;
     if (work.path().empty()) {
@@ -44,18 +97,36 @@ int run(const CliOptions& options)
     }
     const auto start = std::chrono::steady_clock::now();
     ProgressReporter reporter(stderr, ::isatty(STDERR_FILENO) == 1);
-    const CliRunResult result = runImages(options, list.images, work.path(), reporter, signals.stopRequested());
+    std::optional<RunReport> json;
+    if (report) json.emplace(report.get());
+    const CliRunResult result = runImages(options, std::move(list), work.path(), reporter, signals.stopRequested(),
+                                          json ? &*json : nullptr);
     reporter.finish();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (json) {
+        RunOutcome totals;
+        totals.photos = result.images;
+        totals.outputsWritten = result.outputsWritten;
+        totals.outputsSkipped = result.outputsSkipped;
+        json->summary(totals, options.slots.size(), static_cast<int>(result.failures.size()), result.interrupted,
+                      elapsed.count());
+        if (!json->good()) {
+            std::fprintf(stderr, tr("zendavo-cli: cannot write the report %s: %s\n"), options.report->c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
     for (const CliFailure& failure : result.failures) printLine(stderr, cliFailureLine(failure));
     if (result.slotPictureUnusable) return 1;
     if (result.interrupted) {
         std::fputs(tr("zendavo-cli: interrupted\n"), stderr);
         return 128 + (signals.signal() != 0 ? signals.signal() : SIGINT);
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // With the report on standard output, that is all it carries.
+    std::FILE* summaryStream = options.report == "-" ? stderr : stdout;
     if (!options.quiet)
-        printLine(stdout, summaryLine(result.images, options.slots.size(), result.outputsWritten,
-                                      result.failures.size(), elapsed.count()));
+        printLine(summaryStream, summaryLine(result.images, options.slots.size(), result.outputsWritten,
+                                             result.failures.size(), elapsed.count()));
     return result.failures.empty() ? 0 : 1;
 }
 

@@ -20,8 +20,8 @@ int runCliJob(const std::vector<std::string>& images, const std::map<int, std::s
         void decodeWarning(const std::string&, DecodeWarning) override {}
         void imageDone(int, int) override {}
     } quiet;
-    std::vector<ListedImage> listed;
-    for (const std::string& path : images) listed.push_back({path, ""});
+    ImageList listed;
+    for (const std::string& path : images) listed.take({path, ""});
     const std::atomic<bool> stop{false};
     return runImages(options, listed, workFolder, quiet, stop).outputsWritten;
 }
