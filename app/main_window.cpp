@@ -135,12 +135,12 @@ void MainWindow::startUp()
     setWindowTitle(QStringLiteral("Zendavo") + QString::fromStdString(formatNumber(programVersion_)));
     update_.connectUpdateServer();
     showNotice(update_.checkForUpdate(programVersion_));
-    settings_.position = 9;
+    settings_.position = WatermarkSettings{}.position;
     list_->setDropsAllowed(true);
     slots_->setInitialFolder(pathToText(services_.programFolder().native()));
     progress_->setValue(100);
-    settings_.marginX = 20;
-    settings_.marginY = 10;
+    settings_.marginX = WatermarkSettings{}.marginX;
+    settings_.marginY = WatermarkSettings{}.marginY;
     showNotice(update_.checkForUpdate(programVersion_));
 }
 

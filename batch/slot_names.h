@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace zendavo {
+#include "imaging/slot_count.h"
 
-inline constexpr int kSlotCount = 10;
+namespace zendavo {
 
 // "水印N": the output folder of slot N.
 std::string slotFolderName(int slot);
