@@ -1,6 +1,6 @@
 #include "cli/cli_manual.h"
 
-#include "cli/message_language.h"
+#include "util/messages.h"
 
 #ifndef ZENDAVO_VERSION
 #define ZENDAVO_VERSION "unknown"

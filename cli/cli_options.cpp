@@ -10,7 +10,7 @@
 
 #include "cli/cli_manual.h"
 #include "imaging/slot_count.h"
-#include "cli/message_language.h"
+#include "util/messages.h"
 
 namespace zendavo {
 namespace {

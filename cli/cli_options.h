@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/message_language.h"
+#include "util/messages.h"
 #include "formats/image_encoder.h"
 #include "formats/jpeg_encoder.h"
 #include "imaging/watermark_settings.h"
