@@ -98,7 +98,8 @@ void describe(CLI::App& app, CliOptions& options, OptionTexts& texts)
         ->allow_extra_args(false)  // one picture per --slot; what follows is an image
         ->take_all()
         ->check([](const std::string& text) {
-            return parseSlot(text) ? std::string{} : std::string(tr("expected N=PICTURE with N from 1 to 10"));
+            return parseSlot(text) ? std::string{}
+                                   : formatText(tr("expected N=PICTURE with N from 1 to %d"), kSlotCount);
         });
     app.add_option("--position", options.settings.position)
         ->default_val(defaults.position)
