@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "util/allocator_tuning.h"
+#include "util/messages.h"
 #include "imaging/watermark_settings.h"
 #include "platform/desktop_services.h"
 #include "platform/display_check.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zendavo"));
     QApplication::setDesktopFileName(QStringLiteral("zendavo"));
     QApplication::setWindowIcon(zendavo::programIcon());
+    // After QApplication, which resets the locale. The window's texts stay Chinese whatever the
+    // locale, so the run's texts from the catalogue must be Chinese too.
+    zendavo::startMessages(zendavo::languageFor(zendavo::Face::Window), zendavo::localeFolderBesideProgram());
 
     zendavo::DesktopServices services;
     QDir::setCurrent(QCoreApplication::applicationDirPath());

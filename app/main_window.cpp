@@ -8,6 +8,7 @@
 
 #include "batch/background_run.h"
 #include "batch/handover_host.h"
+#include "batch/run_texts.h"
 #include "batch/work_folder.h"
 #include "util/number_text.h"
 #include "platform/desktop_services.h"
@@ -25,7 +26,6 @@ namespace zendavo {
 namespace {
 
 constexpr const char* kHintText = "欲加水印的图片拖入此处\n\n暂只支持jpg/png格式图片";
-constexpr const char* kSizeWarning = "水印图片大于原图，可能造成加水印失败";
 
 QPushButton* addButton(QWidget* window, const char* name, const char* caption, QRect geometry)
 {
@@ -136,12 +136,12 @@ void MainWindow::startUp()
     setWindowTitle(QStringLiteral("Zendavo") + QString::fromStdString(formatNumber(programVersion_)));
     update_.connectUpdateServer();
     showNotice(update_.checkForUpdate(programVersion_));
-    settings_.position = 9;
+    settings_.position = WatermarkSettings{}.position;
     list_->setDropsAllowed(true);
     slots_->setInitialFolder(pathToText(services_.programFolder().native()));
     progress_->setValue(100);
-    settings_.marginX = 20;
-    settings_.marginY = 10;
+    settings_.marginX = WatermarkSettings{}.marginX;
+    settings_.marginY = WatermarkSettings{}.marginY;
     showNotice(update_.checkForUpdate(programVersion_));
 }
 
@@ -290,7 +290,7 @@ void MainWindow::showMessage(const std::string& text)
 
 void MainWindow::showSizeWarning(const std::string& /*fileName*/)
 {
-    services_.showSizeWarning(QString::fromUtf8(kSizeWarning));
+    services_.showSizeWarning(QString::fromStdString(sizeWarningText()));
 }
 
 void MainWindow::pumpMessages()

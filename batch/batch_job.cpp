@@ -5,6 +5,7 @@
 
 #include "batch/batch_steps.h"
 #include "batch/run_engine.h"
+#include "batch/run_texts.h"
 #include "batch/slot_names.h"
 #include "batch/work_folder.h"
 
@@ -46,13 +47,12 @@ RunPlan planFrom(const BatchHost& host, const BatchOptions& options, bool& stops
 // caps its lines.
 std::string endOfRunMessage(const std::vector<BatchFailure>& failures, const std::vector<BatchWarning>& warnings)
 {
-    constexpr std::size_t kMaxLines = 20;
     std::string text = failures.empty() ? std::string() : failureMessage(failures);
-    for (std::size_t k = 0; k < warnings.size() && k < kMaxLines; ++k) {
+    for (std::size_t k = 0; k < warnings.size() && k < kMessageLines; ++k) {
         if (!text.empty()) text += '\n';
         text += warningLine(warnings[k].slot, warnings[k].fileName, warnings[k].warning);
     }
-    if (warnings.size() > kMaxLines) text += "\n……共" + std::to_string(warnings.size()) + "个";
+    if (warnings.size() > kMessageLines) text.append("\n").append(moreLinesText(warnings.size()));
     return text;
 }
 
@@ -69,7 +69,7 @@ public:
     {
         if (stage == 0) host_.useStatusLook();
         host_.setProgress(0);
-        host_.setStatusText(stage == 0 ? std::string(kPreparingText) : slotStatusText(slotOf(stage)));
+        host_.setStatusText(stage == 0 ? preparingText() : slotStatusText(slotOf(stage)));
         host_.pumpMessages();
     }
 
@@ -119,7 +119,7 @@ void finish(BatchHost& host, const fs::path& base, const BatchResult& result)
 {
     if (!base.empty()) host.shellOpen(base.native());
     // Damaged photos were still written: they are listed, but only failures change the status.
-    host.setStatusText(result.failures.empty() ? std::string(kFinishedText) : failureStatusText(result.failures.size()));
+    host.setStatusText(result.failures.empty() ? finishedText() : failureStatusText(result.failures.size()));
     if (!result.failures.empty() || !result.warnings.empty())
         host.showMessage(endOfRunMessage(result.failures, result.warnings));
 }
@@ -129,11 +129,11 @@ void finish(BatchHost& host, const fs::path& base, const BatchResult& result)
 BatchResult runBatch(BatchHost& host, const BatchOptions& options)
 {
     if (!anySlotChecked(host)) {
-        host.showMessage(kNoSlotTicked);
+        host.showMessage(noSlotTickedText());
         return {};
     }
     if (host.rowCount() <= 0) {
-        host.showMessage(kNoImageListed);
+        host.showMessage(noImageListedText());
         return {};
     }
     bool stopsAtSlot = false;
@@ -154,7 +154,7 @@ BatchResult runBatch(BatchHost& host, const BatchOptions& options)
     result.outputsWritten = outcome.outputsWritten;
     if (!outcome.finished) return result;
     if (stopsAtSlot) {
-        host.showMessage(kSlotWithoutPicture);
+        host.showMessage(slotWithoutPictureText());
         return result;
     }
     finish(host, plan.base, result);

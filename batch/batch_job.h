@@ -49,13 +49,6 @@ struct BatchResult {
     std::filesystem::path workFolder;
 };
 
-// The texts the run shows.
-inline constexpr const char* kNoSlotTicked = "请先选择水印图";
-inline constexpr const char* kNoImageListed = "请先拖入要加水印的图片";
-inline constexpr const char* kSlotWithoutPicture = "请选择有效的水印图";
-inline constexpr const char* kPreparingText = "源文件预处理...";
-inline constexpr const char* kFinishedText = "已全部制作完成";
-
 // The list, the ticked slots with their pictures and the settings are read once, when the run
 // begins. Conversion, compositing and encoding run on `options.workers` threads; everything the
 // host sees comes from the calling thread in the order of a one-photo-at-a-time run. Once the

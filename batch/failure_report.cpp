@@ -1,20 +1,21 @@
 #include "batch/failure_report.h"
 
 #include "batch/slot_names.h"
+#include "util/messages.h"
 
 namespace zendavo {
 
 const char* reasonText(FailureKind kind)
 {
     switch (kind) {
-    case FailureKind::SourceMissing: return "找不到此图片";
-    case FailureKind::SourceUnreadable: return "无法读取此图片";
-    case FailureKind::WorkCopyFailed: return "无法写入工作副本";
-    case FailureKind::WatermarkUnreadable: return "无法读取水印图片";
-    case FailureKind::OutputNotWritten: return "无法写入输出文件";
-    case FailureKind::WouldOverwriteSource: return "输出会覆盖源文件";
+    case FailureKind::SourceMissing: return tr("cannot find this picture");
+    case FailureKind::SourceUnreadable: return tr("cannot read this picture");
+    case FailureKind::WorkCopyFailed: return tr("cannot write the working copy");
+    case FailureKind::WatermarkUnreadable: return tr("cannot read the watermark picture");
+    case FailureKind::OutputNotWritten: return tr("cannot write the output file");
+    case FailureKind::WouldOverwriteSource: return tr("the output would replace a photo of the run");
     }
-    return "失败";
+    return tr("failed");
 }
 
 std::optional<FailureKind> sourceFailureOf(ConvertStatus status)
@@ -31,10 +32,10 @@ std::optional<FailureKind> sourceFailureOf(ConvertStatus status)
 
 namespace {
 
-// "水印2/b.png：" followed by the text.
+// "水印2/b.png：" followed by the text; the folder keeps its name in every language.
 std::string slotFileLine(int slot, const std::string& fileName, const std::string& text)
 {
-    return slotFolderName(slot) + "/" + fileName + "：" + text;
+    return formatText(tr("%s/%s: %s"), slotFolderName(slot).c_str(), fileName.c_str(), text.c_str());
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ const char* warningText(DecodeWarning warning)
 {
     switch (warning) {
     case DecodeWarning::None: return "";
-    case DecodeWarning::IncompleteData: return "图片数据不完整，缺失部分以灰色填充";
+    case DecodeWarning::IncompleteData: return tr("the picture data is incomplete; the missing part is filled with grey");
     }
     return "";
 }
@@ -60,19 +61,26 @@ std::string warningLine(int slot, const std::string& fileName, DecodeWarning war
 
 std::string failureMessage(const std::vector<BatchFailure>& failures)
 {
-    constexpr std::size_t kMaxLines = 20;
     std::string text;
-    for (std::size_t k = 0; k < failures.size() && k < kMaxLines; ++k) {
+    for (std::size_t k = 0; k < failures.size() && k < kMessageLines; ++k) {
         if (k > 0) text += '\n';
         text += failureLine(failures[k]);
     }
-    if (failures.size() > kMaxLines) text += "\n……共" + std::to_string(failures.size()) + "个";
+    if (failures.size() > kMessageLines) {
+        text += '\n';
+        text += moreLinesText(failures.size());
+    }
     return text;
+}
+
+std::string moreLinesText(std::size_t count)
+{
+    return formatText(trPlural("...%zu in all", "...%zu in all", count), count);
 }
 
 std::string failureStatusText(std::size_t count)
 {
-    return "已完成，有" + std::to_string(count) + "个文件失败";
+    return formatText(trPlural("Finished, %zu file failed", "Finished, %zu files failed", count), count);
 }
 
 }  // namespace zendavo

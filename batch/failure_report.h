@@ -1,6 +1,8 @@
-// Why a row produced no output in a slot's pass, and how the run tells the user.
+// Why a row produced no output in a slot's pass, and how the run tells the user. The texts come
+// from the catalogue (util/messages.h); the examples below are what the window shows.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ enum class FailureKind : int {
     WouldOverwriteSource = 6,  // the output name is a file the run reads
 };
 
-// A short Chinese reason, e.g. "无法读取此图片".
+// A short reason, e.g. "无法读取此图片" ("cannot read this picture").
 const char* reasonText(FailureKind kind);
 
 // nullopt for Ok; the kind a failed conversion of a listed image stands for otherwise.
@@ -37,8 +39,12 @@ struct BatchFailure {
 // "水印2/b.png：无法读取此图片".
 std::string failureLine(const BatchFailure& failure);
 
-// One line per failure, at most 20, then "……共N个" when there were more.
+// One line per failure, at most kMessageLines, then moreLinesText when there were more.
+inline constexpr std::size_t kMessageLines = 20;
 std::string failureMessage(const std::vector<BatchFailure>& failures);
+
+// "……共N个": the last line of a message cut short, N the count of all its lines.
+std::string moreLinesText(std::size_t count);
 
 // What a decode warning means to the user, e.g. "图片数据不完整，缺失部分以灰色填充"; "" for None.
 const char* warningText(DecodeWarning warning);

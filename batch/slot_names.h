@@ -1,16 +1,14 @@
-// The ten watermark slots' names as the run shows and writes them.
+// The watermark slots' output folders, named alike in every language.
 #pragma once
 
 #include <string>
 
+#include "batch/run_texts.h"
+#include "imaging/slot_count.h"
+
 namespace zendavo {
 
-inline constexpr int kSlotCount = 10;
-
-// "水印N": the output folder of slot N.
+// "水印N": the output folder of slot N. A file name, not a text: never translated.
 std::string slotFolderName(int slot);
-
-// "水印N制作中...": the status line during slot N's pass.
-std::string slotStatusText(int slot);
 
 }  // namespace zendavo

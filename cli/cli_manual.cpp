@@ -1,6 +1,9 @@
 #include "cli/cli_manual.h"
 
-#include "cli/message_language.h"
+#include "formats/jpeg_encoder.h"
+#include "imaging/slot_count.h"
+#include "imaging/watermark_settings.h"
+#include "util/messages.h"
 
 #ifndef ZENDAVO_VERSION
 #define ZENDAVO_VERSION "unknown"
@@ -19,15 +22,17 @@ std::string manualText()
         "photo, so dark parts darken it and pure white parts leave it unchanged (white is keyed\n"
         "out): use a dark logo on a white or transparent background.\n"
         "\n");
-    text += tr(
+    // The numbers of the defaults come from where the program takes them.
+    const WatermarkSettings defaults;
+    text += formatText(tr(
         "Options:\n"
-        "  --slot N=PICTURE    Use PICTURE as the watermark of slot N (1 to 10); outputs go\n"
+        "  --slot N=PICTURE    Use PICTURE as the watermark of slot N (1 to %d); outputs go\n"
         "                      into 水印N. Give it once per slot; at least one is needed.\n"
         "  --position N        Where the watermark goes: 1 top left, 2 top centre, 3 top\n"
         "                      right, 4 middle left, 5 centre, 6 middle right, 7 bottom left,\n"
         "                      8 bottom centre, 9 bottom right (the default).\n"
-        "  --margin-x PIXELS   Distance from the left or right edge, 0 to 1000 (default 20).\n"
-        "  --margin-y PIXELS   Distance from the top or bottom edge, 0 to 1000 (default 10).\n"
+        "  --margin-x PIXELS   Distance from the left or right edge, 0 to 1000 (default %d).\n"
+        "  --margin-y PIXELS   Distance from the top or bottom edge, 0 to 1000 (default %d).\n"
         "  --opacity P         Strength of the watermark in percent, 1 to 100 (default 100,\n"
         "                      full strength).\n"
         "  --scale P           Resize the watermark to P percent of each photo's width (1 to\n"
@@ -35,11 +40,11 @@ std::string manualText()
         "                      its own size.\n"
         "  --format F          Output format: jpeg (the default), png or bmp. The format's\n"
         "                      extension is added to a name that does not already have it.\n"
-        "  --quality Q         JPEG quality from 1 to 100 (default 75), or 'source' to keep\n"
-        "                      the compression of each JPEG photo (others get 75).\n"
+        "  --quality Q         JPEG quality from 1 to 100 (default %d), or 'source' to keep\n"
+        "                      the compression of each JPEG photo (others get %d).\n"
         "  --recursive, -r     Also take the photos in the sub-folders of folder arguments;\n"
         "                      the outputs keep their sub-folder paths. Folders named 水印1\n"
-        "                      to 水印10 are never entered.\n"
+        "                      to 水印%d are never entered.\n"
         "  --output-dir DIR    Put the 水印N folders into DIR. Without it they go into the\n"
         "                      first argument when that is a folder, else beside the first\n"
         "                      photo.\n"
@@ -49,7 +54,8 @@ std::string manualText()
         "  --verbose, -v       Name every skipped file.\n"
         "  --help              Show this manual.\n"
         "  --version           Show the version.\n"
-        "\n");
+        "\n"),
+        kSlotCount, defaults.marginX, defaults.marginY, kDefaultJpegQuality, kDefaultJpegQuality, kSlotCount);
     text += tr(
         "Large runs:\n"
         "  --files-from FILE   Also take the photos and folders listed in FILE, one path a\n"

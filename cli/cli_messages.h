@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/failure_report.h"
+#include "batch/run_texts.h"
 #include "formats/decode_warning.h"
 
 namespace zendavo {
@@ -16,19 +17,16 @@ struct CliFailure {
     int systemError = 0;  // errno of a failed write; 0 when the system gave no reason
 };
 
-// "cannot write the output file" / "无法写入输出文件".
-std::string failureReason(FailureKind kind);
-
-// "error: a/b.png: 水印2: cannot write the output file: Permission denied".
+// "error: a/b.png: 水印2: cannot write the output file: Permission denied", the reason being
+// the window's reasonText().
 std::string cliFailureLine(const CliFailure& failure);
 
 // "warning: a/b.png: " followed by `what`.
 std::string cliWarningLine(const std::string& path, const std::string& what);
 
-// The watermark larger than the photo: "水印图片大于原图，可能造成加水印失败" in Chinese.
-std::string sizeWarningText();
+// The watermark larger than the photo is the window's sizeWarningText() (batch/run_texts.h).
 
-// The damage of a photo that is still written: "图片数据不完整，缺失部分以灰色填充" in Chinese.
+// The damage of a photo that is still written: the window's warningText().
 std::string decodeWarningText(DecodeWarning warning);
 
 // "zendavo-cli: 3 files skipped (not named *.jpg or *.png)".

@@ -9,14 +9,15 @@
 #include <thread>
 
 #include "cli/cli_manual.h"
-#include "cli/message_language.h"
+#include "imaging/slot_count.h"
+#include "util/messages.h"
 
 namespace zendavo {
 namespace {
 
 constexpr int kMaxJobs = 256;
 
-// "N=PICTURE" with N from 1 to 10 and a picture path that is not empty.
+// "N=PICTURE" with N from 1 to kSlotCount and a picture path that is not empty.
 std::optional<std::pair<int, std::string>> parseSlot(const std::string& text)
 {
     const std::size_t equals = text.find('=');
@@ -25,7 +26,7 @@ std::optional<std::pair<int, std::string>> parseSlot(const std::string& text)
     const char* first = text.data();
     const char* last = text.data() + equals;
     const auto [end, error] = std::from_chars(first, last, slot);
-    if (error != std::errc{} || end != last || slot < 1 || slot > 10) return std::nullopt;
+    if (error != std::errc{} || end != last || slot < 1 || slot > kSlotCount) return std::nullopt;
     return std::pair{slot, text.substr(equals + 1)};
 }
 
@@ -107,15 +108,23 @@ std::function<std::string(const std::string&)> wholeNumber(int low, int high)
 void describe(CLI::App& app, CliOptions& options, OptionTexts& texts)
 {
     const auto percent = wholeNumber(1, 100);
+    const WatermarkSettings defaults;
     app.add_option("--slot", texts.slots)
         ->allow_extra_args(false)  // one picture per --slot; what follows is an image
         ->take_all()
         ->check([](const std::string& text) {
-            return parseSlot(text) ? std::string{} : std::string(tr("expected N=PICTURE with N from 1 to 10"));
+            return parseSlot(text) ? std::string{}
+                                   : formatText(tr("expected N=PICTURE with N from 1 to %d"), kSlotCount);
         });
-    app.add_option("--position", options.settings.position)->default_val(9)->check(wholeNumber(1, 9));
-    app.add_option("--margin-x", options.settings.marginX)->default_val(20)->check(wholeNumber(0, 1000));
-    app.add_option("--margin-y", options.settings.marginY)->default_val(10)->check(wholeNumber(0, 1000));
+    app.add_option("--position", options.settings.position)
+        ->default_val(defaults.position)
+        ->check(wholeNumber(1, 9));
+    app.add_option("--margin-x", options.settings.marginX)
+        ->default_val(defaults.marginX)
+        ->check(wholeNumber(0, 1000));
+    app.add_option("--margin-y", options.settings.marginY)
+        ->default_val(defaults.marginY)
+        ->check(wholeNumber(0, 1000));
     app.add_option("--opacity", options.opacity)->default_val(100)->check(percent);
     app.add_option("--scale", options.scale)->check(percent);
     app.add_option("--format", texts.format)->default_val("jpeg")->check([](const std::string& text) {
@@ -123,11 +132,13 @@ void describe(CLI::App& app, CliOptions& options, OptionTexts& texts)
                    ? std::string{}
                    : std::string(tr("expected jpeg, png or bmp"));
     });
-    app.add_option("--quality", texts.quality)->default_val("75")->check([](const std::string& text) {
-        return text == "source" || parsePercent(text)
-                   ? std::string{}
-                   : std::string(tr("expected source or a whole number from 1 to 100"));
-    });
+    app.add_option("--quality", texts.quality)
+        ->default_val(std::to_string(kDefaultJpegQuality))
+        ->check([](const std::string& text) {
+            return text == "source" || parsePercent(text)
+                       ? std::string{}
+                       : std::string(tr("expected source or a whole number from 1 to 100"));
+        });
     app.add_flag("--recursive,-r", options.recursive);
     app.add_option("--output-dir", texts.outputDir);
     app.add_option("--jobs", options.jobs)->default_val(defaultJobs())->check(wholeNumber(1, kMaxJobs));

@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "batch/shard.h"
-#include "cli/message_language.h"
+#include "util/messages.h"
 #include "formats/image_encoder.h"
+#include "formats/jpeg_encoder.h"
 #include "imaging/watermark_settings.h"
 
 namespace zendavo {
 
 struct CliOptions {
-    std::map<int, std::string> slots;  // slot number 1..10 -> watermark picture
+    std::map<int, std::string> slots;  // slot number 1..kSlotCount -> watermark picture
     WatermarkSettings settings;
     EncoderFormat format = EncoderFormat::Jpeg;
-    int quality = 75;
+    int quality = kDefaultJpegQuality;
     bool sourceQuality = false;  // --quality source: a JPEG photo's own tables
     int opacity = 100;
     std::optional<int> scale;    // percent of each photo's width; the picture's own size when unset

@@ -16,7 +16,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/image_list.h"
-#include "cli/message_language.h"
+#include "util/messages.h"
 #include "cli/private_folder.h"
 #include "cli/progress_reporter.h"
 #include "cli/signal_watch.h"

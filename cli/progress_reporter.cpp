@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/cli_messages.h"
-#include "cli/message_language.h"
+#include "util/messages.h"
 
 namespace zendavo {
 

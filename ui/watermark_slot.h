@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "imaging/slot_count.h"
+
 class QCheckBox;
 class QPushButton;
 class QWidget;
@@ -14,7 +16,8 @@ namespace zendavo {
 
 class TextLabel;
 
-inline constexpr int kSlotRows = 10;
+// The slot count by the window's older name, one row per slot (app/ still spells it so).
+inline constexpr int kSlotRows = kSlotCount;
 inline constexpr const char* kPicturePlaceholder = "请选择水印文件";
 
 class WatermarkSlot : public QObject {

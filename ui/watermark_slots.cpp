@@ -10,7 +10,7 @@ namespace zendavo {
 WatermarkSlots::WatermarkSlots(DesktopServices& services, QWidget* window)
     : QObject(window), services_(services), window_(window)
 {
-    for (int n = 1; n <= kSlotRows; ++n) {
+    for (int n = 1; n <= kSlotCount; ++n) {
         auto* slot = new WatermarkSlot(n, window);
         connect(slot, &WatermarkSlot::chooseRequested, this, &WatermarkSlots::chooseSlotPicture);
         slots_[static_cast<std::size_t>(n - 1)] = slot;

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "imaging/slot_count.h"
+
 class QWidget;
 
 namespace zendavo {
@@ -34,7 +36,7 @@ public:
 private:
     DesktopServices& services_;
     QWidget* window_;
-    std::array<WatermarkSlot*, 10> slots_{};
+    std::array<WatermarkSlot*, kSlotCount> slots_{};
     QString initialFolder_;
     QString storedFile_;
 };

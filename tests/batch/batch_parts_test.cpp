@@ -1,5 +1,5 @@
 // The rules both drivers of a run share: unique output names, one entry per listed file,
-// protected files, progress values and the failure report.
+// protected files, progress values, the failure report and the run's texts.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,9 +9,11 @@
 #include "batch/batch_steps.h"
 #include "batch/failure_report.h"
 #include "batch/file_identities.h"
+#include "batch/run_texts.h"
 #include "batch/source_table.h"
 #include "batch/unique_names.h"
 #include "tests/batch/batch_fixture.h"
+#include "util/messages.h"
 
 namespace zendavo::testing {
 namespace {
@@ -143,6 +145,27 @@ TEST(FailureReport, ListsAtMostTwentyLinesThenTheCount)
         EXPECT_TRUE(text.starts_with("水印2/1.jpg：无法写入输出文件"));
     }
     EXPECT_EQ(failureStatusText(3), "已完成，有3个文件失败");
+}
+
+// These tests run with the window's Chinese catalogue (tests/support/chinese_catalogue.cpp); in
+// English the same texts come out of the code, and the folder names stay 水印N.
+TEST(RunTexts, EnglishWithoutTheCatalogue)
+{
+    startMessages(MessageLanguage::English, ZENDAVO_LOCALE_DIR);
+    const BatchFailure failure{2, "b.png", "/p/b.png", reasonText(FailureKind::SourceUnreadable),
+                               FailureKind::SourceUnreadable};
+    EXPECT_EQ(failureLine(failure), "水印2/b.png: cannot read this picture");
+    EXPECT_EQ(warningLine(10, "x.jpg", DecodeWarning::IncompleteData),
+              "水印10/x.jpg: the picture data is incomplete; the missing part is filled with grey");
+    EXPECT_EQ(failureStatusText(1), "Finished, 1 file failed");
+    EXPECT_EQ(failureStatusText(3), "Finished, 3 files failed");
+    EXPECT_EQ(slotStatusText(10), "Making watermark 10...");
+    EXPECT_EQ(noSlotTickedText(), "Tick a watermark slot first");
+    EXPECT_TRUE(failureMessage(std::vector<BatchFailure>(21, failure)).ends_with("\n...21 in all"));
+    startMessages(languageFor(Face::Window), ZENDAVO_LOCALE_DIR);
+    EXPECT_EQ(failureLine({2, "b.png", "/p/b.png", reasonText(FailureKind::SourceUnreadable),
+                           FailureKind::SourceUnreadable}),
+              "水印2/b.png：无法读取此图片");
 }
 
 TEST(FailureReport, EveryConversionFailureHasAReason)

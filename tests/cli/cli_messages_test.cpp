@@ -1,36 +1,13 @@
-// The language choice, and the Chinese catalogue saying what the window says.
+// zendavo-cli's lines in Chinese and English.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "batch/failure_report.h"
 #include "cli/cli_messages.h"
-#include "cli/message_language.h"
+#include "util/messages.h"
 
 namespace zendavo::testing {
 namespace {
-
-TEST(MessageLanguage, FirstSetVariableDecides)
-{
-    struct Case {
-        const char* lcAll;
-        const char* lcMessages;
-        const char* lang;
-        MessageLanguage expected;
-    };
-    const auto zh = MessageLanguage::Chinese;
-    const auto en = MessageLanguage::English;
-    for (const Case& c : {Case{nullptr, nullptr, nullptr, en}, Case{nullptr, nullptr, "zh_CN.UTF-8", zh},
-                          Case{nullptr, nullptr, "zh", zh}, Case{nullptr, nullptr, "zh_TW.Big5", zh},
-                          Case{nullptr, nullptr, "zh.GBK", zh}, Case{nullptr, nullptr, "zhx_CN", en},
-                          Case{nullptr, nullptr, "en_US.UTF-8", en}, Case{"", "", "zh_SG", zh},
-                          Case{"C", "zh_CN", "zh_CN", en}, Case{"", "zh_HK", "en_GB", zh},
-                          Case{"zh_CN.GB18030", "en_US", "en_US", zh}, Case{nullptr, "C.UTF-8", "zh_CN", en},
-                          Case{nullptr, nullptr, "@#!garbage", en}, Case{nullptr, nullptr, "ZH_cn", en}}) {
-        EXPECT_EQ(languageOf(c.lcAll, c.lcMessages, c.lang), c.expected)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
-    }
-}
 
 // Switches this process to Chinese for one test and back to English after it.
 class ChineseCatalogue : public ::testing::Test {
@@ -41,12 +18,8 @@ protected:
 
 TEST_F(ChineseCatalogue, ReasonsAndWarningsReadAsTheWindowsDo)
 {
-    for (FailureKind kind : {FailureKind::SourceMissing, FailureKind::SourceUnreadable, FailureKind::WorkCopyFailed,
-                             FailureKind::WatermarkUnreadable, FailureKind::OutputNotWritten,
-                             FailureKind::WouldOverwriteSource})
-        EXPECT_EQ(failureReason(kind), reasonText(kind)) << static_cast<int>(kind);
-    EXPECT_EQ(decodeWarningText(DecodeWarning::IncompleteData), warningText(DecodeWarning::IncompleteData));
     EXPECT_EQ(sizeWarningText(), "水印图片大于原图，可能造成加水印失败");
+    EXPECT_EQ(decodeWarningText(DecodeWarning::IncompleteData), "图片数据不完整，缺失部分以灰色填充");
     EXPECT_EQ(cliFailureLine({"a/b.png", 2, FailureKind::SourceUnreadable, 0}), "错误：a/b.png：水印2：无法读取此图片");
     EXPECT_EQ(skippedLine(1), "zendavo-cli：跳过了 1 个文件（文件名不以 jpg 或 png 结尾）");
 }

@@ -1,8 +1,11 @@
-#include "cli/message_language.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "util/messages.h"
 
 #include <libintl.h>
 
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -47,6 +50,15 @@ MessageLanguage languageFromEnvironment()
     return languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
+MessageLanguage languageFor(Face face)
+{
+    switch (face) {
+    case Face::Window: return MessageLanguage::Chinese;
+    case Face::CommandLine: return languageFromEnvironment();
+    }
+    return MessageLanguage::English;
+}
+
 void startMessages(MessageLanguage language, const std::filesystem::path& localeFolder)
 {
     setCategory(LC_CTYPE);
@@ -67,12 +79,17 @@ void startMessages(MessageLanguage language, const std::filesystem::path& locale
     ::textdomain(kDomain);
 }
 
+std::filesystem::path localeFolderBeside(const std::filesystem::path& program)
+{
+    return program.parent_path().parent_path() / "share" / "locale";
+}
+
 std::filesystem::path localeFolderBesideProgram()
 {
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    return program.parent_path().parent_path() / "share" / "locale";
+    return localeFolderBeside(program);
 }
 
 const char* tr(const char* english)
@@ -83,6 +100,24 @@ const char* tr(const char* english)
 const char* trPlural(const char* englishOne, const char* englishMany, unsigned long count)
 {
     return ::dngettext(kDomain, englishOne, englishMany, count);
+}
+
+std::string formatText(const char* pattern, ...)
+{
+    std::va_list args;
+    va_start(args, pattern);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), pattern, again);
+        text.pop_back();
+    }
+    va_end(again);
+    return text;
 }
 
 }  // namespace zendavo
