@@ -38,11 +38,14 @@ std::string skippedFileLine(const std::string& path)
     return formatText(tr("skipped: %s"), path.c_str());
 }
 
-std::string summaryLine(int images, std::size_t slots, int written, std::size_t failed, double seconds)
+std::string summaryLine(int images, std::size_t slots, int written, std::size_t failed, double seconds, int skipped)
 {
     const std::string imageCount =
         formatText(trPlural("%d image", "%d images", static_cast<unsigned long>(images)), images);
     const std::string slotCount = formatText(trPlural("%zu slot", "%zu slots", slots), slots);
+    if (skipped > 0)
+        return formatText(tr("zendavo-cli: %s x %s: %d written, %d up to date, %zu failed in %.1f s"),
+                          imageCount.c_str(), slotCount.c_str(), written, skipped, failed, seconds);
     return formatText(tr("zendavo-cli: %s x %s: %d written, %zu failed in %.1f s"), imageCount.c_str(),
                       slotCount.c_str(), written, failed, seconds);
 }

@@ -34,6 +34,8 @@ std::string skippedLine(std::size_t count);
 std::string skippedFileLine(const std::string& path);
 
 // "zendavo-cli: 2 images x 1 slot: 2 written, 0 failed in 0.1 s".
-std::string summaryLine(int images, std::size_t slots, int written, std::size_t failed, double seconds);
+// With outputs left as they were (--skip-existing): "..., 3 up to date, ...".
+std::string summaryLine(int images, std::size_t slots, int written, std::size_t failed, double seconds,
+                        int skipped = 0);
 
 }  // namespace zendavo

@@ -126,7 +126,7 @@ int run(const CliOptions& options)
     std::FILE* summaryStream = options.report == "-" ? stderr : stdout;
     if (!options.quiet)
         printLine(summaryStream, summaryLine(result.images, options.slots.size(), result.outputsWritten,
-                                             result.failures.size(), elapsed.count()));
+                                             result.failures.size(), elapsed.count(), result.outputsSkipped));
     return result.failures.empty() ? 0 : 1;
 }
 
