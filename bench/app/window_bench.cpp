@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 using zendavo::MainWindow;
 
 struct WindowRun {
+    double dropSeconds = 0;  // taking the photos into the list, before 开始
     double seconds = 0;
     double cpuSeconds = 0;
     double longestGapMs = 0;
@@ -105,7 +106,10 @@ WindowRun runWindow(const QString& photoDir, const QStringList& photos, const QS
     window.show();
     std::vector<std::string> paths;
     for (const QString& p : photos) paths.push_back(p.toStdString());
+    QElapsedTimer dropClock;
+    dropClock.start();
     window.acceptDroppedFiles(paths);
+    const double dropSeconds = dropClock.nsecsElapsed() / 1e9;
     for (int slot = 1; slot <= slotCount; ++slot) {
         window.watermarkSlots().slotAt(slot).checkBox()->click();
         services.fileAnswers.push_back(watermark);
@@ -137,7 +141,7 @@ WindowRun runWindow(const QString& photoDir, const QStringList& photos, const QS
     ticker.stop();
     if (!services.messages.empty())
         std::fprintf(stderr, "message: %s\n", services.messages.front().toUtf8().constData());
-    return {seconds, cpu, longest, outputProblem(photoDir, photos, slotCount)};
+    return {dropSeconds, seconds, cpu, longest, outputProblem(photoDir, photos, slotCount)};
 }
 
 CliRun runCli(const QString& cli, const QString& photoDir, const QStringList& photos, const QString& watermark,
@@ -170,18 +174,19 @@ CliRun runCli(const QString& cli, const QString& photoDir, const QStringList& ph
 int windowOnly(const QString& photoDir, const QStringList& photos, const QString& watermark, const QString& program,
                int repeat)
 {
-    double best = std::numeric_limits<double>::max(), bestCpu = best, gap = 0;
+    double best = std::numeric_limits<double>::max(), bestCpu = best, bestDrop = best, gap = 0;
     for (int k = 0; k < repeat; ++k) {
         removeOutputs(photoDir);
         const WindowRun run = runWindow(photoDir, photos, watermark, 1, program);
         if (!run.problem.isEmpty()) return failed("window", run.problem);
         best = std::min(best, run.seconds);
         bestCpu = std::min(bestCpu, run.cpuSeconds);
+        bestDrop = std::min(bestDrop, run.dropSeconds);
         gap = std::max(gap, run.longestGapMs);
     }
     removeOutputs(photoDir);
-    std::printf("window-only photos=%lld seconds=%.3f cpu=%.3f gap_ms=%.1f\n", static_cast<long long>(photos.size()),
-                best, bestCpu, gap);
+    std::printf("window-only photos=%lld seconds=%.3f cpu=%.3f drop_seconds=%.6f gap_ms=%.1f\n",
+                static_cast<long long>(photos.size()), best, bestCpu, bestDrop, gap);
     return 0;
 }
 
@@ -202,8 +207,7 @@ int main(int argc, char** argv)
     const QString photoDir = QString::fromLocal8Bit(argv[first]);
     const QString watermark = QString::fromLocal8Bit(argv[first + 1]);
     const QString cli = alone ? QString() : QString::fromLocal8Bit(argv[3]);
-    const int repeatArg = alone ? 4 : 5;
-    const int repeat = argc >= repeatArg ? std::max(1, std::atoi(argv[repeatArg - 1])) : 2;
+    const int repeat = argc > 4 ? std::max(1, std::atoi(argv[4])) : 2;  // the fourth argument either way
     QStringList photos;
     for (const QString& name : QDir(photoDir).entryList({"*.jpg"}, QDir::Files, QDir::Name))
         photos << photoDir + "/" + name;
