@@ -11,12 +11,9 @@ source bench/common.sh
 bench_settings "$@"
 cli=$build/cli/zendavo-cli
 
-need() {  # tool package
-  command -v "$1" >/dev/null 2>&1 && return 0
-  echo "missing: $1 (Debian package $2: sudo apt-get install $2)" >&2
-  return 1
-}
+need() { bench_have "$@"; }
 ok=1
+need /usr/bin/time time || ok=0
 need djpeg libjpeg-turbo-progs || ok=0
 need cjpeg libjpeg-turbo-progs || ok=0
 need taskset util-linux || ok=0
@@ -45,16 +42,16 @@ export work x y
 
 # Best of $repeat runs of the command text $1 (outputs go to a fresh $work/out), as "wall cpu" seconds; cpu is
 # user + system time of the command and its children, which other load on the machine
-# disturbs far less than the wall clock.
+# disturbs far less than the wall clock. The rest of the arguments is the check of the outputs
+# after each run (a bench_expect_* call).
 best() {
   local best_wall="" best_cpu=""
   for _ in $(seq 1 "$repeat"); do
     rm -rf "$work/out"; mkdir -p "$work/out"
-    local times
-    /usr/bin/time -o "$work/time" -f '%e %U %S' bash -c "$1" >/dev/null 2>&1 || true
-    times=$(tail -1 "$work/time")
-    [[ "$times" =~ ^[0-9.]+\ [0-9.]+\ [0-9.]+$ ]] || { echo "failed: $1 ($times)" >&2; exit 1; }
-    read -r wall user sys <<<"$times"
+    bench_timed '%e %U %S' bash -o pipefail -c "$1"
+    "${@:2}"
+    [[ "$bench_times" =~ ^[0-9.]+\ [0-9.]+\ [0-9.]+$ ]] || bench_fail "no time from: $1 ($bench_times)"
+    read -r wall user sys <<<"$bench_times"
     best_wall=$(awk -v a="$wall" -v b="${best_wall:-}" 'BEGIN { if (b != "" && b < a) a = b; printf "%.3f", a }')
     best_cpu=$(awk -v a="$user" -v s="$sys" -v b="${best_cpu:-}" 'BEGIN { a += s; if (b != "" && b < a) a = b; printf "%.3f", a }')
   done
@@ -63,41 +60,46 @@ best() {
 wall() { echo "${1% *}"; }
 cpu() { echo "${1#* }"; }
 
-floor_one() { for f in "$work"/photos/*.jpg; do djpeg -ppm "$f" | cjpeg -quality 75 > "$work/out/$(basename "$f")"; done; }
-floor_pair() { ls "$work"/photos/*.jpg | xargs -P 2 -I{} sh -c 'djpeg -ppm "$1" | cjpeg -quality 75 > "$work/out/$(basename "$1")"' _ {}; }
-encode_one() { for f in "$work"/ppm/*.ppm; do cjpeg -quality 75 "$f" > "$work/out/$(basename "$f").jpg"; done; }
+# Each loop stops at its first failure, so that the run's exit status tells (bash -o pipefail).
+floor_one() { for f in "$work"/photos/*.jpg; do djpeg -ppm "$f" | cjpeg -quality 75 > "$work/out/$(basename "$f")" || return; done; }
+floor_pair() { ls "$work"/photos/*.jpg | xargs -P 2 -I{} bash -o pipefail -c 'djpeg -ppm "$1" | cjpeg -quality 75 > "$work/out/$(basename "$1")"' _ {}; }
+encode_one() { for f in "$work"/ppm/*.ppm; do cjpeg -quality 75 "$f" > "$work/out/$(basename "$f").jpg" || return; done; }
 im_one() { convert-im6.q16 "$1" "$work/wm.png" -gravity SouthEast -geometry +20+10 -compose Multiply -composite -quality 75 "$work/out/$(basename "$1")"; }
 gm_one() { gm composite -compose Multiply -gravity SouthEast -geometry +20+10 "$work/wm.png" "$1" -quality 75 "$work/out/$(basename "$1")"; }
 vips_one() { vips composite2 "$1" "$work/wm.png" "$work/out/$(basename "$1")[Q=75]" multiply --x "$x" --y "$y"; }
 peer_pair() { ls "$work"/photos/*.jpg | xargs -P 2 -I{} bash -c "$1"'_one "$1"' _ {}; }
-im_loop() { for f in "$work"/photos/*.jpg; do im_one "$f"; done; }
+im_loop() { for f in "$work"/photos/*.jpg; do im_one "$f" || return; done; }
 export -f floor_one floor_pair encode_one im_one gm_one vips_one peer_pair im_loop
 export cli
 wm="1=$work/wm.png"
 export wm
 
 echo "measuring (best of $repeat)..." >&2
-t_floor1=$(best "taskset -c 0 bash -c floor_one")
-t_ours1=$(best 'taskset -c 0 "$cli" -q --jobs 1 --output-dir "$work/out" --slot "$wm" "$work/photos"')
-t_ours3=$(best 'taskset -c 0 "$cli" -q --jobs 1 --output-dir "$work/out" --slot "$wm" --slot "2=$work/wm.png" --slot "3=$work/wm.png" "$work/photos"')
+flat=(bench_expect_photos "$work/out")
+t_floor1=$(best "taskset -c 0 bash -o pipefail -c floor_one" "${flat[@]}")
+t_ours1=$(best 'taskset -c 0 "$cli" -q --jobs 1 --output-dir "$work/out" --slot "$wm" "$work/photos"' \
+  bench_expect_slots "$work/out" 1)
+t_ours3=$(best 'taskset -c 0 "$cli" -q --jobs 1 --output-dir "$work/out" --slot "$wm" --slot "2=$work/wm.png" --slot "3=$work/wm.png" "$work/photos"' \
+  bench_expect_slots "$work/out" 3)
 mkdir -p "$work/ppm"
 for f in "$work"/photos/*.jpg; do djpeg -ppm "$f" > "$work/ppm/$(basename "$f" .jpg).ppm"; done
-t_encode1=$(best "taskset -c 0 bash -c encode_one")
+bench_expect_files "$work/ppm" "$photos"
+t_encode1=$(best "taskset -c 0 bash -o pipefail -c encode_one" bench_expect_files "$work/out" "$photos")
 rm -rf "$work/ppm"
-t_floorP=$(best floor_pair)
-t_oursP=$(best '"$cli" -q --output-dir "$work/out" --slot "$wm" "$work/photos"')
+t_floorP=$(best floor_pair "${flat[@]}")
+t_oursP=$(best '"$cli" -q --output-dir "$work/out" --slot "$wm" "$work/photos"' bench_expect_slots "$work/out" 1)
 declare -A t_peer
-for p in "${peers[@]}"; do t_peer[$p]=$(best "peer_pair $p"); done
-if [[ " ${peers[*]} " == *" im "* ]]; then t_imloop=$(best im_loop); fi
+for p in "${peers[@]}"; do t_peer[$p]=$(best "peer_pair $p" "${flat[@]}"); done
+if [[ " ${peers[*]} " == *" im "* ]]; then t_imloop=$(best im_loop "${flat[@]}"); fi
 
 # Peak memory of one job in flight, against the BMP size of one photo.
 rm -rf "$work/out"; mkdir -p "$work/out"
-/usr/bin/time -o "$work/time" -f '%M' "$cli" -q --jobs 1 --output-dir "$work/out" --slot "$wm" \
-  "$work/photos/photo01.jpg"
-rss_kb=$(tail -1 "$work/time")
+bench_timed '%M' "$cli" -q --jobs 1 --output-dir "$work/out" --slot "$wm" "$work/photos/photo01.jpg"
+bench_expect_files "$work/out/水印1" 1
+rss_kb=$bench_times
 bmp_bytes=$((54 + (3 * width + width % 4) * height))
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
 row() { printf '%-46s %9s %7s   %-34s %s\n' "$1" "$2" "$3" "$4" "${5:-}"; }
 f1=$(cpu "$t_floor1"); o1=$(cpu "$t_ours1"); o3=$(cpu "$t_ours3"); e1=$(cpu "$t_encode1")
 fP=$(wall "$t_floorP"); oP=$(wall "$t_oursP")

@@ -16,7 +16,8 @@ gen=$build/bench/cli/zendavo-photo-gen
 for tool in "$cli" "$gen"; do
   [ -x "$tool" ] || { echo "missing $tool: build the default preset first" >&2; exit 1; }
 done
-command -v taskset >/dev/null || { echo "missing taskset (Debian package util-linux)" >&2; exit 1; }
+bench_have taskset util-linux || exit 1
+bench_have /usr/bin/time time || exit 1
 
 bench_work zendavo-options
 widths=(4000 3000 2000)
@@ -27,13 +28,14 @@ for i in $(seq 1 "$photos"); do
 done
 "$gen" watermark 400 120 "$work/wm.png"
 
-# CPU seconds (user + system) of one run on one core, one job.
+# Sets v to the CPU seconds (user + system) of one run on one core, one job, once its outputs
+# are checked.
 once() {
   rm -rf "$work/out"
-  /usr/bin/time -o "$work/time" -f '%U %S' taskset -c 0 "$@" -q --jobs 1 --output-dir "$work/out" \
-    --slot "1=$work/wm.png" "$work/photos" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  read -r user sys < <(tail -1 "$work/time")
-  awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }'
+  bench_timed '%U %S' taskset -c 0 "$@" -q --jobs 1 --output-dir "$work/out" --slot "1=$work/wm.png" "$work/photos"
+  bench_expect_slots "$work/out" 1
+  read -r user sys <<<"$bench_times"
+  v=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 row() { printf '%-44s %8s %7s   %s\n' "$1" "$2" "$3" "${4:-}"; }
@@ -45,7 +47,8 @@ declare -A t
 [ -n "${BASELINE:-}" ] && names+=(baseline)
 for _ in $(seq 1 "$repeat"); do
   for n in "${names[@]}"; do
-    if [ "$n" = baseline ]; then v=$(once "$BASELINE"); else v=$(once "$cli" ${args[$n]}); fi
+    # shellcheck disable=SC2086  # the options are words
+    if [ "$n" = baseline ]; then once "$BASELINE"; else once "$cli" ${args[$n]}; fi
     t[$n]=$(awk -v a="$v" -v b="${t[$n]:-}" 'BEGIN { if (b != "" && b < a) a = b; printf "%.3f", a }')
   done
 done

@@ -1,6 +1,14 @@
-// Composing into a 24-megapixel photo, side by side with a plain copy of its buffer.
+// Composing into a 24-megapixel photo, side by side with a plain copy of its buffer; after the
+// timings, each case as a ratio to the case it is weighed against.
 // Run: build/default/bench/imaging/compositor_bench
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iomanip>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "imaging/compositor.h"
 #include "imaging/watermark_scaling.h"
@@ -77,6 +85,51 @@ void ResizeWatermark(benchmark::State& state)
     }
 }
 
+// Each case against the one it is weighed by: composing against copying the photo, the other
+// key and opacity against the plain full-opacity draw, a resampling against composing a photo.
+const std::vector<std::pair<std::string, std::string>> kWeighedAgainst{
+    {"CompositeSmallWatermark", "CopySource"},
+    {"DrawFullCoverOtherKey", "DrawFullCoverWhiteKey"},
+    {"DrawFullCoverWhiteKeyOpacity60", "DrawFullCoverWhiteKey"},
+    {"ResizeWatermark/600", "CompositeSmallWatermark"},
+    {"ResizeWatermark/1200", "CompositeSmallWatermark"},
+};
+
+// The console's report, then the ratios of the best time per iteration of each case.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            // CPU time: other load on a shared machine disturbs it far less than the wall clock.
+            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const auto [at, added] = best_.emplace(run.benchmark_name(), seconds);
+            if (!added) at->second = std::min(at->second, seconds);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
+        out << "\nratios of CPU time per iteration (below 1: faster than the case after the slash)\n";
+        for (const auto& [name, reference] : kWeighedAgainst) {
+            const auto one = best_.find(name), other = best_.find(reference);
+            if (one == best_.end() || other == best_.end() || other->second <= 0) continue;
+            const std::string pair = name + " / " + reference;
+            out << "  " << std::left << std::setw(56) << pair << std::right << std::fixed << std::setprecision(3)
+                << one->second / other->second << '\n';
+        }
+    }
+
+private:
+    std::map<std::string, double> best_;
+};
+
 }  // namespace
 
 BENCHMARK(CopySource)->Unit(benchmark::kMillisecond);
@@ -85,4 +138,14 @@ BENCHMARK(DrawFullCoverWhiteKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFullCoverOtherKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFullCoverWhiteKeyOpacity60)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResizeWatermark)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    photo();  // made before any timing, so that the first case does not pay for it
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
