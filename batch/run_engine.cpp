@@ -65,7 +65,7 @@ struct Pass {
 struct Row {
     const SourceEntry* entry = nullptr;
     bool repeat = false;  // the same file as an earlier row
-    PreparedSource prepared;
+    std::unique_ptr<PreparedSource> prepared;  // once converted, until reported
     std::vector<SlotOutcome> slots;  // per pass
 };
 
@@ -184,11 +184,12 @@ private:
             row.slots[p].output = plan_.base / slotFolderName(passes_[p].slot) / row.entry->outputName;
         }
         if (plan_.skipExisting && allUpToDate(row)) return;
-        row.prepared = prepareSource(row.entry->path, row.entry->copyPath);
+        row.prepared = std::make_unique<PreparedSource>(prepareSource(row.entry->path, row.entry->copyPath));
+        const PreparedSource& prepared = *row.prepared;
         for (std::size_t p = 0; p < passes_.size(); ++p) {
-            if (row.prepared.failure || passes_[p].unusable || row.slots[p].skipped) continue;
-            const auto mark = passes_[p].markFor(row.prepared.width);
-            row.slots[p].sizeWarnings = sizeWarningsFor(row.prepared.width, row.prepared.height, *mark);
+            if (prepared.failure || passes_[p].unusable || row.slots[p].skipped) continue;
+            const auto mark = passes_[p].markFor(prepared.width);
+            row.slots[p].sizeWarnings = sizeWarningsFor(prepared.width, prepared.height, *mark);
         }
         if (passes_.empty()) removeQuietly(row.entry->copyPath);
         if (!row.slots.empty()) row.slots.front().milliseconds = millisecondsSince(start);
@@ -219,14 +220,15 @@ private:
         if (!row.slots[p].skipped) row.slots[p].failure = writeOne(row, passes_[p], row.slots[p].output);
         if (p + 1 == passes_.size()) {
             removeQuietly(row.entry->copyPath);
-            row.prepared.metadata = {};
+            if (row.prepared) row.prepared->metadata = {};
         }
         row.slots[p].milliseconds += millisecondsSince(start);
     }
 
     std::optional<RowFailure> writeOne(const Row& row, const Pass& pass, const fs::path& output) const
     {
-        if (row.prepared.failure) return row.prepared.failure;
+        const PreparedSource& prepared = *row.prepared;  // converted: not every output was up to date
+        if (prepared.failure) return prepared.failure;
         if (pass.unusable) return pass.unusable;
         if (pass.folderError != 0) return RowFailure{FailureKind::OutputNotWritten, pass.folderError};
         OutputRequest request;
@@ -235,8 +237,8 @@ private:
         request.quality = plan_.output.quality;
         request.sourceQuality = plan_.output.sourceQuality;
         request.opacity = plan_.output.opacity;
-        request.metadata = &row.prepared.metadata;
-        const auto mark = pass.markFor(row.prepared.width);
+        request.metadata = &prepared.metadata;
+        const auto mark = pass.markFor(prepared.width);
         return writeWatermarked(row.entry->copyPath, *mark, plan_.settings, request, readFiles_);
     }
 
@@ -248,7 +250,8 @@ private:
         outcome.row = index;
         outcome.photo = &plan_.photos[static_cast<std::size_t>(index)];
         outcome.repeat = row.repeat;
-        if (!row.prepared.failure) outcome.damage = row.prepared.warning;
+        if (row.prepared && !row.prepared->failure) outcome.damage = row.prepared->warning;
+        row.prepared.reset();
         outcome.slots = std::move(row.slots);
         for (const SlotOutcome& slot : outcome.slots) {
             if (slot.skipped)

@@ -13,11 +13,7 @@ RunPlan planFrom(const CliOptions& options, ImageList images, const fs::path& wo
 {
     RunPlan plan;
     plan.base = outputBase(options, images);
-    plan.photos.reserve(images.images.size());
-    for (ListedImage& image : images.images) {
-        std::string fileName = fs::path(image.path).filename().native();
-        plan.photos.push_back({std::move(image.path), std::move(fileName), std::move(image.relativeFolder)});
-    }
+    plan.photos = std::move(images.images);
     for (const auto& [slot, picture] : options.slots) plan.slots.push_back({slot, picture});
     plan.settings = options.settings;
     plan.output = {options.format, options.quality, options.sourceQuality, options.opacity, options.scale};

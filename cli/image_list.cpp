@@ -53,7 +53,9 @@ bool isSlotFolderName(const std::string& name)
 void ImageList::take(ListedImage image)
 {
     if (firstImage.empty()) firstImage = image.path;
-    if (!keep || keep(image)) images.push_back(std::move(image));
+    std::string fileName = fs::path(image.path).filename().native();
+    PlannedPhoto photo{std::move(image.path), std::move(fileName), std::move(image.relativeFolder)};
+    if (!keep || keep(photo)) images.push_back(std::move(photo));
 }
 
 void ImageList::add(const std::string& input, bool recursive)

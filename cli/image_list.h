@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/run_plan.h"
+
 namespace zendavo {
 
 struct ListedImage {
@@ -16,11 +18,11 @@ struct ListedImage {
 };
 
 struct ImageList {
-    std::vector<ListedImage> images;
+    std::vector<PlannedPhoto> images;  // as the run takes them
     std::vector<std::string> skipped;  // other files inside the folder arguments
     std::string firstImage;            // the first image found, whether kept or not
     // When set, only the images it accepts are kept (this run's share).
-    std::function<bool(const ListedImage&)> keep;
+    std::function<bool(const PlannedPhoto&)> keep;
 
     // A file, taken whatever its name, or a folder, scanned.
     void add(const std::string& input, bool recursive);

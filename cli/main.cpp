@@ -43,10 +43,7 @@ using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 bool collect(const CliOptions& options, ImageList& list)
 {
     if (options.shard.count > 1)
-        list.keep = [&options](const ListedImage& image) {
-            const std::string name = std::filesystem::path(image.path).filename().native();
-            return inShare({image.path, name, image.relativeFolder}, options.format, options.shard);
-        };
+        list.keep = [&options](const PlannedPhoto& photo) { return inShare(photo, options.format, options.shard); };
     for (const std::string& input : options.inputs) list.add(input, options.recursive);
     if (!options.filesFrom) return true;
     const auto add = [&](const std::string& path) { list.add(path, options.recursive); };

@@ -175,7 +175,7 @@ TEST(ImageList, FilesInArgumentOrderAndFoldersByName)
     const std::string photos = (root / "photos").native();
     const ImageList list = collectImages({"z.txt", photos, (root / "photos" / "e.jpeg").native(), "missing.jpg"});
     std::vector<std::string> images;
-    for (const ListedImage& image : list.images) {
+    for (const PlannedPhoto& image : list.images) {
         images.push_back(image.path);
         EXPECT_EQ(image.relativeFolder, "");
     }
@@ -196,7 +196,7 @@ TEST(ImageList, RecursionKeepsRelativeFoldersAndNeverEntersSlotFolders)
     const std::string p = (root / "p").native();
     const ImageList list = collectImages({p}, true);
     std::vector<std::pair<std::string, std::string>> images;
-    for (const ListedImage& image : list.images) images.emplace_back(image.path, image.relativeFolder);
+    for (const PlannedPhoto& image : list.images) images.emplace_back(image.path, image.relativeFolder);
     EXPECT_EQ(images, (std::vector<std::pair<std::string, std::string>>{
                           {p + "/a.jpg", ""},
                           {p + "/2024/c.png", "2024"},
