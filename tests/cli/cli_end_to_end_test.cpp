@@ -209,6 +209,18 @@ TEST_F(CliTest, SignalStopsTheRunCleansUpAndLeavesOnlyWholeFiles)
         EXPECT_LT(written.size(), 40u);
         for (const std::string& name : written) EXPECT_TRUE(startsWithJpegMarker(root / "p" / "水印1" / name)) << name;
         expectNoPrivateFolderLeft();
+        if (signal != SIGINT) continue;
+        // Started again with --skip-existing, the run finishes the rest and leaves what was done.
+        std::vector<fs::file_time_type> before;
+        for (const std::string& name : written) before.push_back(fs::last_write_time(root / "p" / "水印1" / name));
+        const CliOutcome rest = run({"--jobs", "2", "--slot", "1=w/logo.png", "--skip-existing", "p"});
+        EXPECT_EQ(rest.exitCode, 0) << rest.err;
+        EXPECT_EQ(namesIn(root / "p" / "水印1").size(), 40u);
+        const std::string counts = std::to_string(40 - written.size()) + " written, " +
+                                   std::to_string(written.size()) + " up to date, 0 failed";
+        EXPECT_NE(rest.out.find(counts), std::string::npos) << rest.out;
+        for (std::size_t k = 0; k < written.size(); ++k)
+            EXPECT_EQ(fs::last_write_time(root / "p" / "水印1" / written[k]), before[k]) << written[k];
     }
 }
 
