@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void removeQuietly(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
 // The system's reason when a file that could not be read as a picture cannot even be opened
 // (no permission, no such file); 0 when it opens and the fault is in its content.
 int openError(const std::string& path)
@@ -30,6 +24,12 @@ int openError(const std::string& path)
 }
 
 }  // namespace
+
+void removeWorkingCopy(const fs::path& copyPath)
+{
+    std::error_code ignored;
+    fs::remove(copyPath, ignored);
+}
 
 bool isUsable(const BmpBuffer& picture)
 {
@@ -44,7 +44,7 @@ PreparedSource prepareSource(const std::string& sourcePath, const fs::path& copy
     const ConvertStatus status = convertToBmp(fs::path(sourcePath), copyPath, details);
     if (const std::optional<FailureKind> kind = sourceFailureOf(status)) {
         const int reason = errno;
-        removeQuietly(copyPath);
+        removeWorkingCopy(copyPath);
         prepared.failure = RowFailure{*kind, 0};
         // "cannot find this picture" needs no system reason beside it.
         if (kind == FailureKind::SourceUnreadable) prepared.failure->systemError = openError(sourcePath);
@@ -68,7 +68,7 @@ BmpBuffer loadWatermark(const std::string& picturePath, const fs::path& copyPath
     if (systemError) *systemError = 0;
     const bool converted = convertToBmp(fs::path(picturePath), copyPath) == ConvertStatus::Ok;
     BmpBuffer picture{converted ? readFile(copyPath) : std::vector<std::uint8_t>{}};
-    removeQuietly(copyPath);
+    removeWorkingCopy(copyPath);
     if (isUsable(picture)) return picture;
     if (systemError) *systemError = openError(picturePath);
     return {};

@@ -41,6 +41,9 @@ BmpBuffer loadWatermark(const std::string& picturePath, const std::filesystem::p
 
 bool isUsable(const BmpBuffer& picture);
 
+// Removes a working copy that is no longer needed; a copy already gone is fine.
+void removeWorkingCopy(const std::filesystem::path& copyPath);
+
 struct OutputRequest {
     std::filesystem::path output;  // the final file name, extension included
     EncoderFormat format = EncoderFormat::Jpeg;

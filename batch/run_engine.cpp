@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void removeQuietly(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
 // The file's modification time, to the nanosecond; nullopt when it cannot be found.
 std::optional<timespec> modifiedAt(const fs::path& path)
 {
@@ -91,7 +85,7 @@ public:
         outcome.outputsSkipped = skipped_;
         if (!outcome.finished)
             for (const Row& row : rows_)
-                if (!row.repeat) removeQuietly(row.entry->copyPath);
+                if (!row.repeat) removeWorkingCopy(row.entry->copyPath);
         return outcome;
     }
 
@@ -191,7 +185,7 @@ private:
             const auto mark = passes_[p].markFor(prepared.width);
             row.slots[p].sizeWarnings = sizeWarningsFor(prepared.width, prepared.height, *mark);
         }
-        if (passes_.empty()) removeQuietly(row.entry->copyPath);
+        if (passes_.empty()) removeWorkingCopy(row.entry->copyPath);
         if (!row.slots.empty()) row.slots.front().milliseconds = millisecondsSince(start);
     }
 
@@ -219,7 +213,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         if (!row.slots[p].skipped) row.slots[p].failure = writeOne(row, passes_[p], row.slots[p].output);
         if (p + 1 == passes_.size()) {
-            removeQuietly(row.entry->copyPath);
+            removeWorkingCopy(row.entry->copyPath);
             if (row.prepared) row.prepared->metadata = {};
         }
         row.slots[p].milliseconds += millisecondsSince(start);

@@ -151,23 +151,6 @@ TEST_F(RunEngineTest, ASlotFolderThatCannotBeMadeFailsItsOutputsWithTheReason)
     }
 }
 
-// Modification times of every file below `folder`, by path relative to it.
-std::map<std::string, timespec> modificationTimes(const fs::path& folder)
-{
-    std::map<std::string, timespec> times;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat info {};
-        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
-            times[fs::relative(entry.path(), folder).string()] = info.st_mtim;
-    }
-    return times;
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Sets the file's modification time `seconds` from now.
 void touch(const fs::path& path, int seconds)
 {

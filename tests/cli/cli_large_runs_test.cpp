@@ -28,22 +28,6 @@ Files filesBelow(const fs::path& folder)
     return files;
 }
 
-std::map<std::string, timespec> timesBelow(const fs::path& folder)
-{
-    std::map<std::string, timespec> times;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat info {};
-        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
-            times[fs::relative(entry.path(), folder).native()] = info.st_mtim;
-    }
-    return times;
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -184,12 +168,12 @@ TEST_F(CliLargeRunTest, ShardsRunAtOnceWriteWhatOneRunWrites)
     EXPECT_EQ(std::set<std::string>(sources.begin(), sources.end()).size(), 12u);
 
     // One share again alone rewrites only its own outputs.
-    const auto before = timesBelow(root / "four");
+    const auto before = modificationTimes(root / "four");
     std::vector<std::string> again = common;
     for (const char* arg : {"--output-dir", "four", "--shard", "2/4", "--report", "again.jsonl", "p"}) again.push_back(arg);
     ASSERT_EQ(run(again).exitCode, 0);
     std::set<std::string> rewritten;
-    for (const auto& [name, time] : timesBelow(root / "four"))
+    for (const auto& [name, time] : modificationTimes(root / "four"))
         if (!sameTime(time, before.at(name))) rewritten.insert(name);
     std::set<std::string> share;
     const Bytes bytes = readFile(root / "again.jsonl");

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #include <span>
@@ -35,6 +37,23 @@ inline Bytes randomBytes(std::size_t count, std::uint32_t seed)
     Bytes bytes(count);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(engine());
     return bytes;
+}
+
+// Modification times of every file below `folder`, to the nanosecond, by path relative to it.
+inline std::map<std::string, timespec> modificationTimes(const std::filesystem::path& folder)
+{
+    std::map<std::string, timespec> times;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
+            times[std::filesystem::relative(entry.path(), folder).string()] = info.st_mtim;
+    }
+    return times;
+}
+
+inline bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 class ScratchFolder {
