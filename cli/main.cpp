@@ -62,31 +62,54 @@ bool collect(const CliOptions& options, ImageList& list)
     return true;
 }
 
+void printSkipped(const CliOptions& options, const ImageList& list)
+{
+    if (options.quiet || list.skipped.empty()) return;
+    printLine(stderr, skippedLine(list.skipped.size()));
+    if (options.verbose)
+        for (const std::string& path : list.skipped) printLine(stderr, skippedFileLine(path));
+}
+
+void reportFileError(const std::string& name)
+{
+    std::fprintf(stderr, tr("zendavo-cli: cannot write the report %s: %s\n"), name.c_str(), std::strerror(errno));
+}
+
+// Standard output for "-"; empty, with the reason printed, when the file cannot be made.
+ReportFile openReport(const std::string& name)
+{
+    errno = 0;
+    ReportFile file(name == "-" ? stdout : std::fopen(name.c_str(), "w"));
+    if (!file) reportFileError(name);
+    return file;
+}
+
+// The report's summary object; false, with the reason printed, when the report could not be written.
+bool finishReport(RunReport& report, const CliOptions& options, const CliRunResult& result, double seconds)
+{
+    RunOutcome totals;
+    totals.photos = result.images;
+    totals.outputsWritten = result.outputsWritten;
+    totals.outputsSkipped = result.outputsSkipped;
+    report.summary(totals, options.slots.size(), static_cast<int>(result.failures.size()), result.interrupted,
+                   seconds);
+    if (!report.good()) reportFileError(*options.report);
+    return report.good();
+}
+
 int run(const CliOptions& options)
 {
     // Before any other thread, so that every thread inherits the blocked signals.
     const SignalWatch signals;
     ImageList list;
     if (!collect(options, list)) return 2;
-    if (!options.quiet && !list.skipped.empty()) {
-        printLine(stderr, skippedLine(list.skipped.size()));
-        if (options.verbose)
-            for (const std::string& path : list.skipped) printLine(stderr, skippedFileLine(path));
-    }
+    printSkipped(options, list);
     if (list.firstImage.empty()) {
         std::fputs(tr("zendavo-cli: no images found in the given folders (see --help)\n"), stderr);
         return 2;
     }
-    ReportFile report;
-    if (options.report) {
-        errno = 0;
-        report.reset(*options.report == "-" ? stdout : std::fopen(options.report->c_str(), "w"));
-        if (!report) {
-            std::fprintf(stderr, tr("zendavo-cli: cannot write the report %s: %s\n"), options.report->c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-    }
+    ReportFile reportFile;
+    if (options.report && !(reportFile = openReport(*options.report))) return 2;
     const PrivateFolder work;
     if (work.path().empty()) {
         std::perror(tr("zendavo-cli: cannot create a private work folder"));
@@ -94,25 +117,13 @@ int run(const CliOptions& options)
     }
     const auto start = std::chrono::steady_clock::now();
     ProgressReporter reporter(stderr, ::isatty(STDERR_FILENO) == 1);
-    std::optional<RunReport> json;
-    if (report) json.emplace(report.get());
+    std::optional<RunReport> report;
+    if (reportFile) report.emplace(reportFile.get());
     const CliRunResult result = runImages(options, std::move(list), work.path(), reporter, signals.stopRequested(),
-                                          json ? &*json : nullptr);
+                                          report ? &*report : nullptr);
     reporter.finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (json) {
-        RunOutcome totals;
-        totals.photos = result.images;
-        totals.outputsWritten = result.outputsWritten;
-        totals.outputsSkipped = result.outputsSkipped;
-        json->summary(totals, options.slots.size(), static_cast<int>(result.failures.size()), result.interrupted,
-                      elapsed.count());
-        if (!json->good()) {
-            std::fprintf(stderr, tr("zendavo-cli: cannot write the report %s: %s\n"), options.report->c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-    }
+    const bool reported = !report || finishReport(*report, options, result, elapsed.count());
     for (const CliFailure& failure : result.failures) printLine(stderr, cliFailureLine(failure));
     if (result.slotPictureUnusable) return 1;
     if (result.interrupted) {
@@ -124,7 +135,7 @@ int run(const CliOptions& options)
     if (!options.quiet)
         printLine(summaryStream, summaryLine(result.images, options.slots.size(), result.outputsWritten,
                                              result.failures.size(), elapsed.count(), result.outputsSkipped));
-    return result.failures.empty() ? 0 : 1;
+    return result.failures.empty() && reported ? 0 : 1;
 }
 
 }  // namespace

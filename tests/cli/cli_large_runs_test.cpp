@@ -134,6 +134,19 @@ TEST_F(CliLargeRunTest, ReportNamesEveryStatusAndReason)
               std::string::npos) << third.out;
 }
 
+TEST_F(CliLargeRunTest, AReportThatCannotBeWrittenFailsTheRun)
+{
+    writePicture(root / "p" / "a.jpg", kRed);
+    const CliOutcome full = run({"--slot", "1=w/logo.png", "--report", "/dev/full", "p"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("cannot write the report /dev/full: No space left on device"), std::string::npos)
+        << full.err;
+    const CliOutcome nowhere = run({"--slot", "1=w/logo.png", "--report", "gone/run.jsonl", "p"});
+    EXPECT_EQ(nowhere.exitCode, 2);
+    EXPECT_NE(nowhere.err.find("cannot write the report gone/run.jsonl: No such file or directory"),
+              std::string::npos) << nowhere.err;
+}
+
 TEST_F(CliLargeRunTest, ShardsRunAtOnceWriteWhatOneRunWrites)
 {
     // Colliding names across folders, with letter case and numbering.
