@@ -17,6 +17,11 @@ if(ZENDAVO_DEBIAN_REVISION STREQUAL "")
 elseif(ZENDAVO_DEBIAN_REVISION MATCHES "^[1-9][0-9A-Za-z.+~]*$")
   set(ZENDAVO_PACKAGE_VERSION ${PROJECT_VERSION}-${ZENDAVO_DEBIAN_REVISION})
   set(ZENDAVO_PACKAGE_CHANGELOG changelog.Debian)
+  # A distribution's first upload closes its "intent to package" bug (lintian warns otherwise).
+  set(ZENDAVO_DEBIAN_ITP "" CACHE STRING "Number of the ITP bug the first Debian upload closes")
+  if(ZENDAVO_DEBIAN_ITP MATCHES "^[0-9]+$")
+    set(ZENDAVO_CHANGELOG_CLOSES "\n  * Initial upload. (Closes: #${ZENDAVO_DEBIAN_ITP})")
+  endif()
 else()
   message(FATAL_ERROR "ZENDAVO_DEBIAN_REVISION must be empty or a Debian revision such as 1, "
                       "not '${ZENDAVO_DEBIAN_REVISION}'")
