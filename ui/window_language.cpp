@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTranslator>
 
 #include <memory>
@@ -11,10 +12,10 @@ namespace zendavo {
 
 namespace {
 
-// The one translator of the window, kept for the life of the program.
-std::unique_ptr<QTranslator>& installedTranslator()
+// The one translator of the window; the application owns it and deletes it as it ends.
+QPointer<QTranslator>& installedTranslator()
 {
-    static std::unique_ptr<QTranslator> translator;
+    static QPointer<QTranslator> translator;
     return translator;
 }
 
@@ -28,10 +29,10 @@ QString translationsFolderBeside(const QString& programFolder)
 bool startWindowLanguage(MessageLanguage language, const QString& translationsFolder,
                          const std::filesystem::path& localeFolder)
 {
-    std::unique_ptr<QTranslator>& installed = installedTranslator();
+    QPointer<QTranslator>& installed = installedTranslator();
     if (installed) {
-        QCoreApplication::removeTranslator(installed.get());
-        installed.reset();
+        QCoreApplication::removeTranslator(installed);
+        delete installed.data();
     }
     if (language == MessageLanguage::Chinese) {
         auto translator = std::make_unique<QTranslator>();
@@ -39,8 +40,9 @@ bool startWindowLanguage(MessageLanguage language, const QString& translationsFo
             startMessages(MessageLanguage::English, localeFolder);
             return false;
         }
+        translator->setParent(QCoreApplication::instance());
         QCoreApplication::installTranslator(translator.get());
-        installed = std::move(translator);
+        installed = translator.release();
     }
     startMessages(language, localeFolder);
     return true;
