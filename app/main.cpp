@@ -11,6 +11,7 @@
 #include "platform/desktop_services.h"
 #include "platform/display_check.h"
 #include "ui/builtin_pictures.h"
+#include "ui/window_language.h"
 #include "update/update_check.h"
 
 int main(int argc, char** argv)
@@ -25,9 +26,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zendavo"));
     QApplication::setDesktopFileName(QStringLiteral("zendavo"));
     QApplication::setWindowIcon(zendavo::programIcon());
-    // After QApplication, which resets the locale. The window's texts stay Chinese whatever the
-    // locale, so the run's texts from the catalogue must be Chinese too.
-    zendavo::startMessages(zendavo::languageFor(zendavo::Face::Window), zendavo::localeFolderBesideProgram());
+    // After QApplication, which resets the locale; before any window, whose captions it translates.
+    zendavo::startWindowLanguage(zendavo::languageFor(zendavo::Face::Window),
+                                 zendavo::translationsFolderBeside(QCoreApplication::applicationDirPath()),
+                                 zendavo::localeFolderBesideProgram());
 
     zendavo::DesktopServices services;
     QDir::setCurrent(QCoreApplication::applicationDirPath());

@@ -25,11 +25,9 @@ namespace zendavo {
 
 namespace {
 
-constexpr const char* kHintText = "欲加水印的图片拖入此处\n\n暂只支持jpg/png格式图片";
-
-QPushButton* addButton(QWidget* window, const char* name, const char* caption, QRect geometry)
+QPushButton* addButton(QWidget* window, const char* name, const QString& caption, QRect geometry)
 {
-    auto* button = new QPushButton(QString::fromUtf8(caption), window);
+    auto* button = new QPushButton(caption, window);
     button->setObjectName(QString::fromUtf8(name));
     button->setGeometry(geometry);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -37,10 +35,10 @@ QPushButton* addButton(QWidget* window, const char* name, const char* caption, Q
     return button;
 }
 
-TextLabel* addLinkLabel(QWidget* window, const char* name, const char* caption, QRect geometry,
+TextLabel* addLinkLabel(QWidget* window, const char* name, const QString& caption, QRect geometry,
                         QColor colour)
 {
-    auto* label = new TextLabel(QString::fromUtf8(caption), window);
+    auto* label = new TextLabel(caption, window);
     label->setObjectName(QString::fromUtf8(name));
     label->setGeometry(geometry);
     label->setFont(linkFont());
@@ -85,7 +83,7 @@ void MainWindow::buildControls()
 {
     QString repeated;
     for (int k = 0; k < 9; ++k) repeated += QString::fromUtf8("本地测试");
-    notice_ = addLinkLabel(this, "通告", "", QRect(1, 0, 527, 16), QColor(255, 0, 0));
+    notice_ = addLinkLabel(this, "通告", QString(), QRect(1, 0, 527, 16), QColor(255, 0, 0));
     notice_->setText(repeated);
     notice_->setVisible(false);
 
@@ -93,7 +91,7 @@ void MainWindow::buildControls()
     list_->setObjectName(QString::fromUtf8("超级列表框1"));
     list_->setGeometry(26, 35, 208, 432);
 
-    hint_ = new TextLabel(QString::fromUtf8(kHintText), this);
+    hint_ = new TextLabel(tr("Drop photos here\n\nOnly jpg and png for now"), this);
     hint_->setObjectName(QString::fromUtf8("标签2"));
     hint_->setGeometry(50, 203, 160, 56);
     hint_->setAlignment(Qt::AlignCenter);
@@ -105,11 +103,11 @@ void MainWindow::buildControls()
 
     slots_ = new WatermarkSlots(services_, this);
 
-    clearButton_ = addButton(this, "按钮2", "清空列表", QRect(250, 395, 80, 35));
-    settingsButton_ = addButton(this, "按钮14", "水印位置", QRect(338, 395, 80, 35));
-    startButton_ = addButton(this, "按钮1", "开始", QRect(426, 395, 80, 35));
+    clearButton_ = addButton(this, "按钮2", tr("Clear list"), QRect(250, 395, 80, 35));
+    settingsButton_ = addButton(this, "按钮14", tr("Position"), QRect(338, 395, 80, 35));
+    startButton_ = addButton(this, "按钮1", tr("Start"), QRect(426, 395, 80, 35));
 
-    status_ = addLinkLabel(this, "标签12", "支持作者 您的支持是我最大的鼓励", QRect(250, 445, 254, 16),
+    status_ = addLinkLabel(this, "标签12", tr("Support the author: thank you!"), QRect(250, 445, 254, 16),
                            QColor(0, 0, 255));
 
     progress_ = new QProgressBar(this);

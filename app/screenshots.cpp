@@ -1,5 +1,6 @@
 // zendavo-screenshots FOLDER: renders the windows offscreen into FOLDER as main-window.png (rows
-// and two ticked slots), main-window-empty.png, settings-window.png and thanks-window.png.
+// and two ticked slots), main-window-empty.png, settings-window.png and thanks-window.png, in the
+// locale's language as the program would show them (LANG=zh_CN.UTF-8 or LANG=en_US.UTF-8).
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include "ui/thanks_window.h"
 #include "ui/watermark_slot.h"
 #include "ui/watermark_slots.h"
+#include "ui/window_language.h"
+#include "util/messages.h"
 
 namespace {
 
@@ -54,6 +57,12 @@ int main(int argc, char** argv)
         QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"));
     if (font >= 0) QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(font).value(0), 9));
 
+    if (!zendavo::startWindowLanguage(zendavo::languageFor(zendavo::Face::Window),
+                                      zendavo::translationsFolderBeside(QCoreApplication::applicationDirPath()),
+                                      zendavo::localeFolderBesideProgram())) {
+        std::fprintf(stderr, "zendavo-screenshots: the window's translation is missing\n");
+        return 1;
+    }
     QuietServices services;
     zendavo::WatermarkSettings settings;
     bool ok = true;

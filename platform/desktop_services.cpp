@@ -17,12 +17,23 @@ namespace {
 
 void showBox(const QString& text, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok);
+    QMessageBox box(icon, messageTitle(), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
 }  // namespace
+
+QString pictureFilter()
+{
+    return QCoreApplication::translate("zendavo::DesktopServices",
+                                       "Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)");
+}
+
+QString messageTitle()
+{
+    return QCoreApplication::translate("zendavo::DesktopServices", "Information");
+}
 
 void DesktopServices::showMessage(const QString& text)
 {
@@ -63,7 +74,7 @@ std::optional<QString> DesktopServices::chooseOpenFile(QWidget* parent, const Op
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, true);
-    dialog.setNameFilter(QString::fromUtf8(kPictureFilter));
+    dialog.setNameFilter(pictureFilter());
     dialog.setDirectory(request.initialFolder);
     if (!request.presetFile.isEmpty()) dialog.selectFile(request.presetFile);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -13,12 +13,11 @@ class QWidget;
 
 namespace zendavo {
 
-// The one filter of the watermark pictures' file dialog.
-inline constexpr const char* kPictureFilter =
-    "图片文件（*.bmp;*.jpg;*.png）(*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)";
+// The one filter of the watermark pictures' file dialog, in the window's language.
+QString pictureFilter();
 
-// Caption of every message box of the program.
-inline constexpr const char* kMessageTitle = "信息：";
+// Caption of every message box of the program, in the window's language.
+QString messageTitle();
 
 struct OpenFileRequest {
     QString initialFolder;
@@ -29,7 +28,7 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
-    // Application-modal box titled "信息：", the text, an OK button; returns when dismissed.
+    // Application-modal box titled messageTitle(), the text, an OK button; returns when dismissed.
     virtual void showMessage(const QString& text);
     // The same with a warning icon.
     virtual void showSizeWarning(const QString& text);

@@ -25,9 +25,15 @@ struct RadioDesign {
 };
 
 constexpr RadioDesign kRadios[9] = {
-    {"左上角", 247, 487}, {"上居中", 320, 487}, {"右上角", 396, 487},
-    {"左居中", 247, 524}, {"居  中", 320, 524}, {"右居中", 396, 524},
-    {"左下角", 247, 558}, {"下居中", 320, 557}, {"右下角", 396, 558},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Top left"), 247, 487},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Top"), 320, 487},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Top right"), 396, 487},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Left"), 247, 524},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Centre"), 320, 524},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Right"), 396, 524},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Btm left"), 247, 558},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Bottom"), 320, 557},
+    {QT_TRANSLATE_NOOP("zendavo::SettingsWindow", "Btm right"), 396, 558},
 };
 
 int numberIn(const QLineEdit* edit)
@@ -35,9 +41,9 @@ int numberIn(const QLineEdit* edit)
     return textToInt(edit->text().toStdString());
 }
 
-TextLabel* addLabel(QWidget* parent, const char* name, const char* text, QRect geometry)
+TextLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {
-    auto* label = new TextLabel(QString::fromUtf8(text), parent);
+    auto* label = new TextLabel(text, parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -49,7 +55,7 @@ TextLabel* addLabel(QWidget* parent, const char* name, const char* text, QRect g
 SettingsWindow::SettingsWindow(WatermarkSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), photo_(samplePhoto()), watermark_(sampleWatermark())
 {
-    setWindowTitle(QString::fromUtf8("水印设置"));
+    setWindowTitle(tr("Watermark settings"));
     setWindowIcon(programIcon());
     makeFixedWindow(*this, QSize(650, 622), QSize(650, 650));
 
@@ -65,11 +71,11 @@ SettingsWindow::SettingsWindow(WatermarkSettings& settings, QWidget* parent)
     markBox->setAlignment(Qt::AlignCenter);  // the 131 x 47 picture centred, unscaled
     markBox->setPixmap(QPixmap::fromImage(imageOfBmp(watermark_)));
 
-    fitTextToWidth(*addLabel(this, "标签1", "左右边距（0-1000）", QRect(40, 520, 104, 24)));
+    fitTextToWidth(*addLabel(this, "标签1", tr("Left/right (0-1000)"), QRect(40, 520, 104, 24)));
     editX_ = new MarginEdit(QStringLiteral("20"), this);
     editX_->setObjectName(QString::fromUtf8("编辑框1"));
     editX_->setGeometry(144, 520, 48, 24);
-    fitTextToWidth(*addLabel(this, "标签2", "上下边距（0-1000）", QRect(40, 559, 104, 24)));
+    fitTextToWidth(*addLabel(this, "标签2", tr("Top/bottom (0-1000)"), QRect(40, 559, 104, 24)));
     editY_ = new MarginEdit(QStringLiteral("10"), this);
     editY_->setObjectName(QString::fromUtf8("编辑框2"));
     editY_->setGeometry(144, 559, 48, 24);
@@ -78,24 +84,26 @@ SettingsWindow::SettingsWindow(WatermarkSettings& settings, QWidget* parent)
     positions_->setExclusive(true);
     for (int n = 1; n <= 9; ++n) {
         const RadioDesign& d = kRadios[n - 1];
-        auto* radio = new QRadioButton(QString::fromUtf8(d.caption), this);
+        auto* radio = new QRadioButton(tr(d.caption), this);
         radio->setObjectName(QString::fromUtf8("单选框") + QString::number(n));
         radio->setGeometry(d.left, d.top, 64, 24);
+        fitCaptionToRoom(*radio);
         positions_->addButton(radio, n);
     }
     positions_->button(9)->setChecked(true);
 
-    auto* restore = new QPushButton(QString::fromUtf8("恢复默认"), this);
+    auto* restore = new QPushButton(tr("Restore defaults"), this);
     restore->setObjectName(QString::fromUtf8("按钮2"));
     restore->setGeometry(496, 484, 120, 32);
     restore->setAutoDefault(false);
-    auto* show = new QPushButton(QString::fromUtf8("预览并保存"), this);
+    auto* show = new QPushButton(tr("Preview and save"), this);
     show->setObjectName(QString::fromUtf8("按钮1"));
     show->setGeometry(496, 525, 120, 56);
     show->setAutoDefault(false);
 
     TextLabel* notice =
-        addLabel(this, "标签3", "本版本暂只支持水印扣白，更多功能期待后续更新...", QRect(0, 598, 648, 24));
+        addLabel(this, "标签3", tr("This version only keys out white; more is coming in later updates..."),
+                 QRect(0, 598, 648, 24));
     notice->setAlignment(Qt::AlignCenter);
     notice->setTextColour(QColor(0, 0, 255));
 

@@ -35,7 +35,7 @@ void acceptAsCopy(QDropEvent& event)
 SourceList::SourceList(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(2);
-    setHeaderLabels({QString::fromUtf8("文件名"), QString::fromUtf8("路径")});
+    setHeaderLabels({tr("File name"), tr("Path")});
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

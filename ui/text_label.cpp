@@ -1,7 +1,12 @@
 #include "ui/text_label.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <QPainter>
@@ -57,6 +62,27 @@ void fitTextToWidth(TextLabel& label)
     while (QFontMetrics(font).horizontalAdvance(label.text()) > room && font.pointSizeF() > kSmallest)
         font.setPointSizeF(std::max(kSmallest, font.pointSizeF() - 0.25));
     label.setFont(font);
+}
+
+void fitCaptionToRoom(QAbstractButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(&button)) element = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton*>(&button)) element = QStyle::SE_RadioButtonContents;
+    const QRect room = button.style()->subElementRect(element, &option, &button);
+    QFont font = button.font();
+    constexpr double kSmallest = 6;
+    const auto tooBig = [&] {
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextSingleLine,
+                                                             button.text());
+        return needed.width() > room.width() || needed.height() > room.height();
+    };
+    while (tooBig() && font.pointSizeF() > kSmallest)
+        font.setPointSizeF(std::max(kSmallest, font.pointSizeF() - 0.25));
+    if (font != button.font()) button.setFont(font);
 }
 
 QFont linkFont()

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QLabel>
 
+class QAbstractButton;
+
 namespace zendavo {
 
 class TextLabel : public QLabel {
@@ -30,6 +32,11 @@ private:
 // Makes the label's font smaller, a quarter point at a time, until its one-line text fits its
 // width (never below 6 points), for fixed labels whose text is wider than the desktop's font allows.
 void fitTextToWidth(TextLabel& label);
+
+// The same for a push button, check box or radio button: its one-line caption is made to fit the
+// room its style gives the text, in width and height (a caption in another language, or a
+// desktop font taller than the design's).
+void fitCaptionToRoom(QAbstractButton& button);
 
 // The 12-pixel underlined font of the two link labels.
 QFont linkFont();

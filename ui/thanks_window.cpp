@@ -9,7 +9,7 @@ namespace zendavo {
 
 ThanksWindow::ThanksWindow(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QString::fromUtf8("感谢支持"));
+    setWindowTitle(tr("Thanks for your support"));
     setWindowIcon(programIcon());
     makeFixedWindow(*this, QSize(650, 400), QSize(650, 429));
 

@@ -8,16 +8,23 @@
 
 namespace zendavo {
 
+QString picturePlaceholder()
+{
+    return WatermarkSlot::tr("Choose a picture");
+}
+
 WatermarkSlot::WatermarkSlot(int number, QWidget* window) : QObject(window), number_(number)
 {
     const int top = 38 + 35 * (number - 1);
 
-    checkBox_ = new QCheckBox(QString::fromUtf8("水印") + QString::number(number), window);
+    //: The output folder stays 水印N in every language; this is only the box's caption.
+    checkBox_ = new QCheckBox(tr("Mark %1").arg(number), window);
     checkBox_->setObjectName(checkBoxName(number));
     checkBox_->setGeometry(258, top, 64, 24);
     checkBox_->setFocusPolicy(Qt::StrongFocus);
+    fitCaptionToRoom(*checkBox_);
 
-    pathLabel_ = new TextLabel(QString::fromUtf8(kPicturePlaceholder), window);
+    pathLabel_ = new TextLabel(picturePlaceholder(), window);
     pathLabel_->setObjectName(labelName(number));
     pathLabel_->setGeometry(314, top, 145, 24);
     pathLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -29,6 +36,7 @@ WatermarkSlot::WatermarkSlot(int number, QWidget* window) : QObject(window), num
     selectButton_->setObjectName(buttonName(number));
     selectButton_->setGeometry(474, top + 5, 32, 16);
     selectButton_->setFocusPolicy(Qt::StrongFocus);
+    fitCaptionToRoom(*selectButton_);
     selectButton_->setVisible(false);
 
     connect(checkBox_, &QCheckBox::clicked, this, &WatermarkSlot::toggle);

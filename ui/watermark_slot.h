@@ -18,7 +18,8 @@ class TextLabel;
 
 // The slot count by the window's older name, one row per slot (app/ still spells it so).
 inline constexpr int kSlotRows = kSlotCount;
-inline constexpr const char* kPicturePlaceholder = "请选择水印文件";
+// The path label's text until a picture is chosen, in the window's language.
+QString picturePlaceholder();
 
 class WatermarkSlot : public QObject {
     Q_OBJECT

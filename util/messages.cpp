@@ -50,13 +50,9 @@ MessageLanguage languageFromEnvironment()
     return languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
-MessageLanguage languageFor(Face face)
+MessageLanguage languageFor(Face /*face*/)
 {
-    switch (face) {
-    case Face::Window: return MessageLanguage::Chinese;
-    case Face::CommandLine: return languageFromEnvironment();
-    }
-    return MessageLanguage::English;
+    return languageFromEnvironment();
 }
 
 void startMessages(MessageLanguage language, const std::filesystem::path& localeFolder)

@@ -18,8 +18,8 @@ MessageLanguage languageFromEnvironment();
 // The program's faces. Each asks languageFor() which language to start the catalogue in.
 enum class Face { Window, CommandLine };
 
-// The command line follows the locale. The window stays Chinese whatever the locale until its
-// own captions are translated too: a window half in English would be worse than one in Chinese.
+// Both faces follow the locale, so the window's captions (Qt Linguist) and the run's texts
+// (gettext) always speak one language.
 MessageLanguage languageFor(Face face);
 
 // Makes tr() answer in `language` from the catalogues under `localeFolder`

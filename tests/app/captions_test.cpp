@@ -1,5 +1,6 @@
-// Every caption of every window shows whole with the fonts at hand: each text is measured with
-// its control's own font against the room the control's style gives it.
+// Every caption of every window shows whole with the fonts at hand, in the language the suite
+// runs under: each text is measured with its control's own font against the room the control's
+// style gives it.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -10,7 +11,10 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "batch/failure_report.h"
+#include "batch/run_texts.h"
 #include "fake_desktop_services.h"
+#include "test_language.h"
 #include "ui/settings_window.h"
 #include "ui/thanks_window.h"
 #include "ui/watermark_slot.h"
@@ -77,14 +81,18 @@ private slots:
         zendavo::testing::FakeDesktopServices services;
         WatermarkSettings settings;
         MainWindow window(settings, services, zendavo::UpdateServerConfig{});
+        // Measuring untranslated captions would prove nothing about this language.
+        QCOMPARE(window.findChild<QPushButton*>(QString::fromUtf8("按钮1"))->text(),
+                 zendavo::testing::expectedText("开始", "Start"));
         for (int slot = 1; slot <= zendavo::kSlotRows; ++slot) {
             QTest::mouseClick(window.watermarkSlots().slotAt(slot).checkBox(), Qt::LeftButton);
-            QCOMPARE(window.watermarkSlots().slotAt(slot).caption(), QString::fromUtf8(zendavo::kPicturePlaceholder));
+            QCOMPARE(window.watermarkSlots().slotAt(slot).caption(), zendavo::picturePlaceholder());
         }
         const QString cut = captionsCut(window);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
         // The status texts of a run fit the status line.
-        for (const char* status : {"源文件预处理...", "水印10制作中...", "已全部制作完成", "已完成，有1000个文件失败"}) {
+        for (const std::string& status : {zendavo::preparingText(), zendavo::slotStatusText(10),
+                                          zendavo::finishedText(), zendavo::failureStatusText(1000)}) {
             window.setStatusText(status);
             window.useStatusLook();
             const QString cutStatus = captionsCut(window);

@@ -18,6 +18,7 @@
 #include "tests/app/cli_job.h"
 #include "fake_desktop_services.h"
 #include "file_drop.h"
+#include "test_language.h"
 #include "imaging/watermark_settings.h"
 #include "ui/settings_window.h"
 #include "ui/source_list.h"
@@ -32,6 +33,7 @@ using zendavo::TextLabel;
 using zendavo::WatermarkSettings;
 using zendavo::testing::FakeDesktopServices;
 using zendavo::testing::filesMime;
+using zendavo::testing::expectedText;
 
 namespace {
 
@@ -164,18 +166,19 @@ private slots:
         QString notice;
         for (int k = 0; k < 9; ++k) notice += u8("本地测试");
         QTest::newRow("通告") << u8("通告") << QRect(1, 0, 527, 16) << notice << false << true << false << true;
-        QTest::newRow("标签12") << u8("标签12") << QRect(250, 445, 254, 16) << u8("支持作者 您的支持是我最大的鼓励")
+        QTest::newRow("标签12") << u8("标签12") << QRect(250, 445, 254, 16) << expectedText("支持作者 您的支持是我最大的鼓励", "Support the author: thank you!")
                               << true << true << false << true;
-        QTest::newRow("按钮14") << u8("按钮14") << QRect(338, 395, 80, 35) << u8("水印位置") << true << true << true << false;
-        QTest::newRow("按钮2") << u8("按钮2") << QRect(250, 395, 80, 35) << u8("清空列表") << true << true << true << false;
-        QTest::newRow("按钮1") << u8("按钮1") << QRect(426, 395, 80, 35) << u8("开始") << true << true << true << false;
+        QTest::newRow("按钮14") << u8("按钮14") << QRect(338, 395, 80, 35) << expectedText("水印位置", "Position") << true << true << true << false;
+        QTest::newRow("按钮2") << u8("按钮2") << QRect(250, 395, 80, 35) << expectedText("清空列表", "Clear list") << true << true << true << false;
+        QTest::newRow("按钮1") << u8("按钮1") << QRect(426, 395, 80, 35) << expectedText("开始", "Start") << true << true << true << false;
         QTest::newRow("进度条1") << u8("进度条1") << QRect(0, 483, 535, 9) << QString() << true << false << false << false;
         QTest::newRow("标签2") << u8("标签2") << QRect(50, 203, 160, 56)
-                             << u8("欲加水印的图片拖入此处\n\n暂只支持jpg/png格式图片") << true << true << false << false;
+                             << expectedText("欲加水印的图片拖入此处\n\n暂只支持jpg/png格式图片", "Drop photos here\n\nOnly jpg and png for now")
+                             << true << true << false << false;
         QTest::newRow("超级列表框1") << u8("超级列表框1") << QRect(26, 35, 208, 432) << QString() << true << true << true << false;
-        QTest::newRow("选择框1") << u8("选择框1") << QRect(258, 38, 64, 24) << u8("水印1") << true << true << true << false;
-        QTest::newRow("选择框10") << u8("选择框10") << QRect(258, 353, 64, 24) << u8("水印10") << true << true << true << false;
-        QTest::newRow("标签11") << u8("标签11") << QRect(314, 353, 145, 24) << u8("请选择水印文件") << false << false << false << false;
+        QTest::newRow("选择框1") << u8("选择框1") << QRect(258, 38, 64, 24) << expectedText("水印1", "Mark 1") << true << true << true << false;
+        QTest::newRow("选择框10") << u8("选择框10") << QRect(258, 353, 64, 24) << expectedText("水印10", "Mark 10") << true << true << true << false;
+        QTest::newRow("标签11") << u8("标签11") << QRect(314, 353, 145, 24) << expectedText("请选择水印文件", "Choose a picture") << false << false << false << false;
         QTest::newRow("按钮12") << u8("按钮12") << QRect(474, 358, 32, 16) << u8("…") << false << true << true << false;
     }
     void controlsAreBuiltAsDesigned()
@@ -323,8 +326,10 @@ private slots:
 
         QVERIFY(runAndWait(*w.window));
 
-        QCOMPARE(stages, (QStringList{u8("源文件预处理..."), u8("水印2制作中..."), u8("水印5制作中...")}));
-        QCOMPARE(status->text(), u8("已全部制作完成"));
+        QCOMPARE(stages, (QStringList{expectedText("源文件预处理...", "Preparing the source files..."),
+                                     expectedText("水印2制作中...", "Making watermark 2..."),
+                                     expectedText("水印5制作中...", "Making watermark 5...")}));
+        QCOMPARE(status->text(), expectedText("已全部制作完成", "All finished"));
         QCOMPARE(progress, (QList<int>{0, 33, 66, 100, 0, 33, 66, 100, 0, 33, 66, 100}));
         QVERIFY2(w.services.messages.empty(), qPrintable(w.services.messages.empty() ? QString() : w.services.messages.front()));
         QCOMPARE(w.services.foldersOpened.size(), std::size_t{1});
@@ -358,9 +363,9 @@ private slots:
         QVERIFY(drop(*w.window, {scene.photo("a.jpg", "JPEG")}));
         control<QProgressBar>(*w.window, "进度条1")->setValue(57);
         QVERIFY(runAndWait(*w.window));
-        QCOMPARE(w.services.messages, std::vector<QString>{u8("请先选择水印图")});
+        QCOMPARE(w.services.messages, std::vector<QString>{expectedText("请先选择水印图", "Tick a watermark slot first")});
         auto* status = control<TextLabel>(*w.window, "标签12");
-        QCOMPARE(status->text(), u8("支持作者 您的支持是我最大的鼓励"));
+        QCOMPARE(status->text(), expectedText("支持作者 您的支持是我最大的鼓励", "Support the author: thank you!"));
         QVERIFY(status->font().underline());
         QCOMPARE(control<QProgressBar>(*w.window, "进度条1")->value(), 57);
         QVERIFY(w.services.foldersOpened.empty());
@@ -377,8 +382,9 @@ private slots:
         tick(*w.window, 1, w.services, scene.watermark);
         tick(*w.window, 3, w.services, QString());
         QVERIFY(runAndWait(*w.window));
-        QCOMPARE(w.services.messages, std::vector<QString>{u8("请选择有效的水印图")});
-        QCOMPARE(control<TextLabel>(*w.window, "标签12")->text(), u8("水印1制作中..."));
+        QCOMPARE(w.services.messages,
+                 std::vector<QString>{expectedText("请选择有效的水印图", "Choose a valid watermark picture")});
+        QCOMPARE(control<TextLabel>(*w.window, "标签12")->text(), expectedText("水印1制作中...", "Making watermark 1..."));
         QCOMPARE(filesIn(scene.photos + u8("/水印1")), (QStringList{"a.jpg", "b.png.jpg"}));
         QVERIFY(!QDir(scene.photos + u8("/水印3")).exists());
         QVERIFY(w.services.foldersOpened.empty());
@@ -583,7 +589,8 @@ private slots:
         QVERIFY(runAndWait(*w.window));
         QCOMPARE(w.services.sizeWarnings.size(), std::size_t{2});
         for (const QString& text : w.services.sizeWarnings)
-            QCOMPARE(text, u8("水印图片大于原图，可能造成加水印失败"));
+            QCOMPARE(text, expectedText("水印图片大于原图，可能造成加水印失败",
+                                        "the watermark picture is larger than the photo, so it may not be drawn whole"));
     }
 
     // During a run 开始, 清空列表, 水印位置 and the slots' controls are disabled, drops refused
@@ -666,7 +673,7 @@ private slots:
         QCOMPARE(w.services.pumps, closeAtPump);
         QVERIFY(w.services.foldersOpened.empty());
         QVERIFY(w.services.messages.empty());
-        QVERIFY(control<TextLabel>(*w.window, "标签12")->text() != u8("已全部制作完成"));
+        QVERIFY(control<TextLabel>(*w.window, "标签12")->text() != expectedText("已全部制作完成", "All finished"));
         const QStringList first = filesIn(scene.photos + u8("/水印1"));
         if (closeAtPump == 1) QCOMPARE(first, QStringList{});  // closed before any photo began
         if (closeAtPump == 3) QCOMPARE(first, (QStringList{"a.jpg", "b.png.jpg"}));
@@ -721,7 +728,7 @@ private slots:
         QCOMPARE(w.window->slotCaption(3), odd.toUtf8().toStdString());
         QVERIFY(w.window->slotChecked(3));
         QVERIFY(!w.window->slotChecked(4));
-        QCOMPARE(w.window->slotCaption(4), std::string("请选择水印文件"));
+        QCOMPARE(w.window->slotCaption(4), expectedText("请选择水印文件", "Choose a picture").toStdString());
         QCOMPARE(w.window->slotCaption(11), std::string());
     }
 
@@ -745,7 +752,8 @@ private slots:
         QCOMPARE(settings.position, 1);
         QTest::mouseClick(control(*w.window, "按钮14"), Qt::LeftButton);
         QCOMPARE(opened, 2);
-        QCOMPARE(w.services.modalTitles, (std::vector<QString>{u8("水印设置"), u8("水印设置")}));
+        const QString title = expectedText("水印设置", "Watermark settings");
+        QCOMPARE(w.services.modalTitles, (std::vector<QString>{title, title}));
     }
 
     // The press alone opens the thanks window, also after a run has made the label plain.
@@ -756,7 +764,7 @@ private slots:
         Window w(scene, settings);
         auto* link = control<TextLabel>(*w.window, "标签12");
         QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-        QCOMPARE(w.services.modalTitles, std::vector<QString>{u8("感谢支持")});
+        QCOMPARE(w.services.modalTitles, std::vector<QString>{expectedText("感谢支持", "Thanks for your support")});
         QTest::mouseRelease(w.window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
         QCOMPARE(w.services.modalTitles.size(), std::size_t{1});
 

@@ -162,7 +162,7 @@ TEST(RunTexts, EnglishWithoutTheCatalogue)
     EXPECT_EQ(slotStatusText(10), "Making watermark 10...");
     EXPECT_EQ(noSlotTickedText(), "Tick a watermark slot first");
     EXPECT_TRUE(failureMessage(std::vector<BatchFailure>(21, failure)).ends_with("\n...21 in all"));
-    startMessages(languageFor(Face::Window), ZENDAVO_LOCALE_DIR);
+    startMessages(MessageLanguage::Chinese, ZENDAVO_LOCALE_DIR);
     EXPECT_EQ(failureLine({2, "b.png", "/p/b.png", reasonText(FailureKind::SourceUnreadable),
                            FailureKind::SourceUnreadable}),
               "水印2/b.png：无法读取此图片");

@@ -133,7 +133,7 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             seen = true;
-            QCOMPARE(box->windowTitle(), QString::fromUtf8("信息："));
+            QCOMPARE(box->windowTitle(), zendavo::messageTitle());
             QCOMPARE(box->text(), QString::fromUtf8("请先选择水印图"));
             QCOMPARE(int(box->icon()), icon);
             QCOMPARE(box->windowModality(), Qt::ApplicationModal);
@@ -165,7 +165,7 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             seen = true;
-            QCOMPARE(dialog->nameFilters(), QStringList{QString::fromUtf8(zendavo::kPictureFilter)});
+            QCOMPARE(dialog->nameFilters(), QStringList{zendavo::pictureFilter()});
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->directory().absolutePath(), dir.path());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Linked into the run's tests, whose texts are the window's: the catalogue starts in the window's
-// language before main(), whatever the locale the tests run under.
+// Linked into the run's tests, whose texts are the Chinese window's: the catalogue starts in
+// Chinese before main(), whatever the locale the tests run under.
 #include "util/messages.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 struct WindowCatalogue {
     WindowCatalogue()
     {
-        zendavo::startMessages(zendavo::languageFor(zendavo::Face::Window), ZENDAVO_LOCALE_DIR);
+        zendavo::startMessages(zendavo::MessageLanguage::Chinese, ZENDAVO_LOCALE_DIR);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "imaging/compositor.h"
 #include "ui/builtin_pictures.h"
 #include "ui/settings_window.h"
+#include "test_language.h"
 
 namespace zendavo {
 
@@ -29,6 +30,7 @@ char* toString(const WatermarkSettings& s)
 
 using zendavo::SettingsWindow;
 using zendavo::WatermarkSettings;
+using zendavo::testing::expectedText;
 
 namespace {
 
@@ -75,27 +77,29 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        const struct { const char* name; QRect g; const char* text; } rows[] = {
-            {"图片框1", {0, 0, 650, 450}, ""},
-            {"图片框2", {31, 470, 161, 50}, ""},
-            {"标签1", {40, 520, 104, 24}, "左右边距（0-1000）"},
-            {"编辑框1", {144, 520, 48, 24}, "20"},
-            {"标签2", {40, 559, 104, 24}, "上下边距（0-1000）"},
-            {"编辑框2", {144, 559, 48, 24}, "10"},
-            {"单选框1", {247, 487, 64, 24}, "左上角"},
-            {"单选框2", {320, 487, 64, 24}, "上居中"},
-            {"单选框3", {396, 487, 64, 24}, "右上角"},
-            {"单选框4", {247, 524, 64, 24}, "左居中"},
-            {"单选框5", {320, 524, 64, 24}, "居  中"},
-            {"单选框6", {396, 524, 64, 24}, "右居中"},
-            {"单选框7", {247, 558, 64, 24}, "左下角"},
-            {"单选框8", {320, 557, 64, 24}, "下居中"},
-            {"单选框9", {396, 558, 64, 24}, "右下角"},
-            {"按钮2", {496, 484, 120, 32}, "恢复默认"},
-            {"按钮1", {496, 525, 120, 56}, "预览并保存"},
-            {"标签3", {0, 598, 648, 24}, "本版本暂只支持水印扣白，更多功能期待后续更新..."},
+        const struct { const char* name; QRect g; const char* chinese; const char* english; } rows[] = {
+            {"图片框1", {0, 0, 650, 450}, "", ""},
+            {"图片框2", {31, 470, 161, 50}, "", ""},
+            {"标签1", {40, 520, 104, 24}, "左右边距（0-1000）", "Left/right (0-1000)"},
+            {"编辑框1", {144, 520, 48, 24}, "20", "20"},
+            {"标签2", {40, 559, 104, 24}, "上下边距（0-1000）", "Top/bottom (0-1000)"},
+            {"编辑框2", {144, 559, 48, 24}, "10", "10"},
+            {"单选框1", {247, 487, 64, 24}, "左上角", "Top left"},
+            {"单选框2", {320, 487, 64, 24}, "上居中", "Top"},
+            {"单选框3", {396, 487, 64, 24}, "右上角", "Top right"},
+            {"单选框4", {247, 524, 64, 24}, "左居中", "Left"},
+            {"单选框5", {320, 524, 64, 24}, "居  中", "Centre"},
+            {"单选框6", {396, 524, 64, 24}, "右居中", "Right"},
+            {"单选框7", {247, 558, 64, 24}, "左下角", "Btm left"},
+            {"单选框8", {320, 557, 64, 24}, "下居中", "Bottom"},
+            {"单选框9", {396, 558, 64, 24}, "右下角", "Btm right"},
+            {"按钮2", {496, 484, 120, 32}, "恢复默认", "Restore defaults"},
+            {"按钮1", {496, 525, 120, 56}, "预览并保存", "Preview and save"},
+            {"标签3", {0, 598, 648, 24}, "本版本暂只支持水印扣白，更多功能期待后续更新...",
+             "This version only keys out white; more is coming in later updates..."},
         };
-        for (const auto& r : rows) QTest::newRow(r.name) << QString::fromUtf8(r.name) << r.g << QString::fromUtf8(r.text);
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << QString::fromUtf8(r.name) << r.g << expectedText(r.chinese, r.english);
     }
     void controlsAreBuiltAsDesigned()
     {
@@ -116,7 +120,7 @@ private slots:
     {
         WatermarkSettings settings;
         SettingsWindow window(settings);
-        QCOMPARE(window.windowTitle(), QString::fromUtf8("水印设置"));
+        QCOMPARE(window.windowTitle(), expectedText("水印设置", "Watermark settings"));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);

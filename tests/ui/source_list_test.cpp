@@ -9,6 +9,7 @@
 
 #include "file_drop.h"
 #include "ui/source_list.h"
+#include "test_language.h"
 
 using zendavo::SourceList;
 using zendavo::testing::filesMime;
@@ -218,8 +219,8 @@ private slots:
     {
         SourceList list;
         QCOMPARE(list.columnCount(), 2);
-        QCOMPARE(list.headerItem()->text(0), QString::fromUtf8("文件名"));
-        QCOMPARE(list.headerItem()->text(1), QString::fromUtf8("路径"));
+        QCOMPARE(list.headerItem()->text(0), zendavo::testing::expectedText("文件名", "File name"));
+        QCOMPARE(list.headerItem()->text(1), zendavo::testing::expectedText("路径", "Path"));
         QCOMPARE(list.columnWidth(0), 100);
         QCOMPARE(list.columnWidth(1), 500);
         QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);

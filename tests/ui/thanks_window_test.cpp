@@ -6,6 +6,7 @@
 #include "support/bmp_fixture.h"
 #include "ui/builtin_pictures.h"
 #include "ui/thanks_window.h"
+#include "test_language.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ private slots:
     void windowShowsThePictureWhole()
     {
         zendavo::ThanksWindow window;
-        QCOMPARE(window.windowTitle(), QString::fromUtf8("感谢支持"));
+        QCOMPARE(window.windowTitle(), zendavo::testing::expectedText("感谢支持", "Thanks for your support"));
         QCOMPARE(window.size(), QSize(650, 400));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));

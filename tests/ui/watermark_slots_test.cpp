@@ -7,6 +7,7 @@
 #include "ui/text_label.h"
 #include "ui/watermark_slot.h"
 #include "ui/watermark_slots.h"
+#include "test_language.h"
 
 using zendavo::WatermarkSlot;
 using zendavo::WatermarkSlots;
@@ -14,7 +15,7 @@ using zendavo::testing::FakeDesktopServices;
 
 namespace {
 
-const QString kPlaceholder = QString::fromUtf8("请选择水印文件");
+const QString kPlaceholder = zendavo::testing::expectedText("请选择水印文件", "Choose a picture");
 
 template <typename T>
 T* find(QWidget& window, const QString& name)
@@ -54,7 +55,7 @@ private slots:
         auto* check = find<QCheckBox>(window, box);
         QVERIFY(check);
         QCOMPARE(check->geometry(), QRect(258, top, 64, 24));
-        QCOMPARE(check->text(), QString::fromUtf8("水印") + QString::number(n));
+        QCOMPARE(check->text(), zendavo::testing::expectedText("水印", "Mark ") + QString::number(n));
         QVERIFY(!check->isChecked());
         QCOMPARE(check->focusPolicy(), Qt::StrongFocus);
 

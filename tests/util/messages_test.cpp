@@ -32,20 +32,20 @@ TEST(MessageLanguage, FirstSetVariableDecides)
     }
 }
 
-// The command line follows the locale; the window is Chinese under every locale.
+// The window and the command line follow the locale alike.
 TEST(MessageLanguage, EachFaceAsksTheOneFunction)
 {
     const char* saved = std::getenv("LC_ALL");
     const std::string before = saved ? saved : "";
     struct Case {
         const char* locale;
-        MessageLanguage commandLine;
+        MessageLanguage expected;
     };
     for (const Case& c : {Case{"C", MessageLanguage::English}, Case{"en_US.UTF-8", MessageLanguage::English},
                           Case{"zh_CN.UTF-8", MessageLanguage::Chinese}}) {
         ::setenv("LC_ALL", c.locale, 1);
-        EXPECT_EQ(languageFor(Face::CommandLine), c.commandLine) << c.locale;
-        EXPECT_EQ(languageFor(Face::Window), MessageLanguage::Chinese) << c.locale;
+        EXPECT_EQ(languageFor(Face::CommandLine), c.expected) << c.locale;
+        EXPECT_EQ(languageFor(Face::Window), c.expected) << c.locale;
     }
     if (saved) ::setenv("LC_ALL", before.c_str(), 1);
     else ::unsetenv("LC_ALL");
