@@ -1,6 +1,7 @@
 // The start-up question to the update server over the MariaDB/MySQL C API.
 #include "update/update_check.h"
 
+#include "util/messages.h"
 #include "util/number_text.h"
 
 #include <mysql.h>
@@ -74,15 +75,12 @@ std::optional<Cell> readColumn(MYSQL_RES* result, std::string_view name)
     return cell;
 }
 
-// Switches this thread to the "C" locale while it lives: Qt sets the process locale from the
-// environment, and a German one would read and write "1,1".
+// Switches this thread's numbers to the "C" locale while it lives: Qt sets the process locale
+// from the environment, and a German one would read and write "1,1". The other categories stay,
+// so that messages keep their language.
 class CLocaleScope {
 public:
-    CLocaleScope()
-        : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
-          previous_(c_ != static_cast<locale_t>(nullptr) ? uselocale(c_) : static_cast<locale_t>(nullptr))
-    {
-    }
+    CLocaleScope() : c_(numbersInC()), previous_(c_ != static_cast<locale_t>(nullptr) ? uselocale(c_) : c_) {}
     ~CLocaleScope()
     {
         if (c_ == static_cast<locale_t>(nullptr)) return;
@@ -93,6 +91,15 @@ public:
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
+    static locale_t numbersInC()
+    {
+        const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        if (base == static_cast<locale_t>(nullptr)) return base;
+        const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (numbers == static_cast<locale_t>(nullptr)) freelocale(base);
+        return numbers;
+    }
+
     locale_t c_;
     locale_t previous_;
 };
@@ -311,8 +318,8 @@ UpdateNotice UpdateCheck::checkForUpdate(double programVersion)
     if (programVersion - state_->latestVersion < newerThreshold) {
         notice.visible = true;
         notice.text = firstLine(state_->noticeText);
-        notice.title = "Zendavo" + formatNumber(programVersion) + "（有新的版本" +
-                       formatNumber(state_->latestVersion) + "）";
+        notice.title = formatText(tr("Zendavo%s (new version %s)"), formatNumber(programVersion).c_str(),
+                                  formatNumber(state_->latestVersion).c_str());
     }
     return notice;
 }
