@@ -56,6 +56,15 @@ void blendUnlessKey(std::uint8_t* out, const std::uint8_t* mark, std::int64_t pi
 
 }  // namespace
 
+std::vector<SizeWarning> sizeWarnings(int pictureWidth, int pictureHeight, int markWidth,
+                                      int markHeight)
+{
+    std::vector<SizeWarning> warnings;
+    if (pictureHeight < markHeight) warnings.push_back(SizeWarning::TallerThanPicture);
+    if (pictureWidth < markWidth) warnings.push_back(SizeWarning::WiderThanPicture);
+    return warnings;
+}
+
 bool compositeInPlace(BmpBuffer& picture, const BmpBuffer& watermark,
                       const WatermarkSettings& settings, const SizeWarningHandler& onSizeWarning,
                       ColourValue keyColour, int opacity)
@@ -67,8 +76,9 @@ bool compositeInPlace(BmpBuffer& picture, const BmpBuffer& watermark,
 
     const std::int64_t W = src.width, H = src.height, w = mark.width, h = mark.height;
     const Placement at = computePlacement(settings, W, H, w, h);
-    if (H < h && onSizeWarning) onSizeWarning(SizeWarning::TallerThanPicture);
-    if (W < w && onSizeWarning) onSizeWarning(SizeWarning::WiderThanPicture);
+    if (onSizeWarning)
+        for (const SizeWarning warning : sizeWarnings(src.width, src.height, mark.width, mark.height))
+            onSizeWarning(warning);
 
     // Watermark column i lands on source column at.x + i; keep the part that overlaps.
     const std::int64_t firstColumn = std::max<std::int64_t>(0, -at.x);
