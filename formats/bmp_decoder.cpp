@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "util/byte_order.h"
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "formats/red_blue_swap.h"
 #include "imaging/bmp_buffer.h"
 
@@ -55,7 +55,7 @@ bool BmpDecoder::start()
     return true;
 }
 
-bool BmpDecoder::decode(RasterImage& target)
+bool BmpDecoder::decode(Picture& target)
 {
     const std::int64_t rowBytes = bmpStride(width_);
     const std::int64_t height = height_;

@@ -11,7 +11,7 @@ namespace zendavo {
 class BmpDecoder final : public FileDecoder {
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
     std::uint32_t pixelOffset_ = 0;

@@ -1,6 +1,6 @@
 #include "formats/bmp_rows.h"
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "imaging/bmp_buffer.h"
 
 namespace zendavo {

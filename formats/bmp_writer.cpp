@@ -32,7 +32,7 @@ void putBmpHeaders(std::span<std::uint8_t, kBmpHeaderSize> at, int width, int he
     putLe16(&at[28], 24);
 }
 
-bool BmpWriter::open(const std::filesystem::path& path, const RasterImage& image, int bitCount,
+bool BmpWriter::open(const std::filesystem::path& path, const Picture& image, int bitCount,
                      int orientation)
 {
     close();
@@ -47,7 +47,7 @@ bool BmpWriter::open(const std::filesystem::path& path, const RasterImage& image
 bool BmpWriter::write()
 {
     if (!image_ || !file_.isOpen()) return false;
-    const RasterImage& image = *image_;
+    const Picture& image = *image_;
     const bool sideways = turnsSideways(orientation_);
     const int width = sideways ? image.height() : image.width();
     const int height = sideways ? image.width() : image.height();

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The first decoder that takes the file decodes it; a failed read is final.
-ConvertStatus decode(const fs::path& source, RasterImage& image, ConvertDetails& details)
+ConvertStatus decode(const fs::path& source, Picture& image, ConvertDetails& details)
 {
     JpegDecoder jpeg;
     BmpDecoder bmp;
@@ -41,7 +41,7 @@ ConvertStatus decode(const fs::path& source, RasterImage& image, ConvertDetails&
     return ConvertStatus::Undecodable;
 }
 
-bool writeBmp(const fs::path& destination, const RasterImage& image, int orientation)
+bool writeBmp(const fs::path& destination, const Picture& image, int orientation)
 {
     BmpWriter writer;
     return writer.open(destination, image, 24, orientation) && writer.write();
@@ -67,7 +67,7 @@ ConvertStatus convertToBmp(const std::optional<fs::path>& source,
     // Folders, and devices or pipes that could block the reader, are no pictures.
     if (!fs::is_regular_file(*source, error)) return ConvertStatus::Undecodable;
 
-    RasterImage image;
+    Picture image;
     try {
         if (const ConvertStatus decoded = decode(*source, image, details);
             decoded != ConvertStatus::Ok) {
@@ -79,7 +79,7 @@ ConvertStatus convertToBmp(const std::optional<fs::path>& source,
         return ConvertStatus::Undecodable;
     }
     if (image.bitsPerPixel() != 24) {
-        RasterImage rgb;
+        Picture rgb;
         if (!toRgb24(image, rgb)) return ConvertStatus::Undecodable;
         image.clear();
         return writeBmp(*destination, rgb, details.orientation) ? ConvertStatus::Ok

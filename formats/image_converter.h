@@ -7,7 +7,7 @@
 
 #include "formats/convert_status.h"
 #include "formats/decode_warning.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 

@@ -7,8 +7,8 @@
 
 #include "util/c_file.h"
 #include "formats/decode_warning.h"
-#include "formats/picture_metadata.h"
-#include "formats/raster_image.h"
+#include "imaging/picture_metadata.h"
+#include "imaging/picture.h"
 
 namespace zendavo {
 
@@ -25,7 +25,7 @@ public:
     // pixels (a CMYK profile).
     virtual const PictureMetadata& metadata() const = 0;
     // Creates the target at the decoded size and fills it; closes everything either way.
-    virtual bool read(RasterImage& target) = 0;
+    virtual bool read(Picture& target) = 0;
     // What a successful read worked around.
     virtual DecodeWarning warning() const = 0;
     // May be called at any time.
@@ -48,7 +48,7 @@ public:
         return false;
     }
 
-    bool read(RasterImage& target) final
+    bool read(Picture& target) final
     {
         const bool ok = file_ && decode(target);
         close();
@@ -72,7 +72,7 @@ public:
 protected:
     // Reads the header from file_ (or path_); sets width_ and height_. False refuses the file.
     virtual bool start() = 0;
-    virtual bool decode(RasterImage& target) = 0;
+    virtual bool decode(Picture& target) = 0;
     // Releases the codec state; file_ is closed afterwards.
     virtual void finish() {}
 

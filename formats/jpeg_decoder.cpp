@@ -8,7 +8,7 @@
 
 #include <lcms2.h>
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "formats/jpeg_error.h"
 #include "util/large_buffer.h"
 
@@ -164,7 +164,7 @@ bool startDecompress(Session& s)
     return jpeg_start_decompress(&s.codec) == TRUE;
 }
 
-bool readRows(Session& s, RasterImage& image)
+bool readRows(Session& s, Picture& image)
 {
     if (setjmp(s.errors.jump)) return false;
     JSAMPROW rows[kRowsPerCall];
@@ -188,7 +188,7 @@ void invertedCmykToRgb(const std::uint8_t* in, std::uint8_t* out, std::size_t pi
     }
 }
 
-bool readCmykRows(Session& s, RasterImage& image, std::uint8_t* cmyk, cmsHTRANSFORM transform)
+bool readCmykRows(Session& s, Picture& image, std::uint8_t* cmyk, cmsHTRANSFORM transform)
 {
     if (setjmp(s.errors.jump)) return false;
     const std::size_t width = s.codec.output_width;
@@ -250,7 +250,7 @@ bool JpegDecoder::start()
     return true;
 }
 
-bool JpegDecoder::decode(RasterImage& target)
+bool JpegDecoder::decode(Picture& target)
 {
     Session& s = *session_;
     const bool cmyk = s.codec.out_color_space == JCS_CMYK;

@@ -7,7 +7,7 @@
 
 #include "formats/bmp_rows.h"
 #include "formats/output_metadata.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "util/byte_order.h"
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 
 namespace zendavo {
 
@@ -55,7 +55,7 @@ bool PcxDecoder::start()
     return true;
 }
 
-bool PcxDecoder::decode(RasterImage& target)
+bool PcxDecoder::decode(Picture& target)
 {
     try {
         return depth_ == 8 ? readIndexed(target) : readPlanes(target);
@@ -64,7 +64,7 @@ bool PcxDecoder::decode(RasterImage& target)
     }
 }
 
-bool PcxDecoder::readIndexed(RasterImage& target)
+bool PcxDecoder::readIndexed(Picture& target)
 {
     const std::int64_t length = fileLength(file_.get());
     if (length < static_cast<std::int64_t>(kHeaderSize + kPaletteSize + 1)) return false;
@@ -88,7 +88,7 @@ bool PcxDecoder::readIndexed(RasterImage& target)
     return true;
 }
 
-bool PcxDecoder::readPlanes(RasterImage& target)
+bool PcxDecoder::readPlanes(Picture& target)
 {
     const std::int64_t length = fileLength(file_.get());
     if (length <= static_cast<std::int64_t>(kHeaderSize)) return false;

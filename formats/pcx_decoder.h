@@ -23,10 +23,10 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
-    bool readIndexed(RasterImage& target);
-    bool readPlanes(RasterImage& target);
+    bool readIndexed(Picture& target);
+    bool readPlanes(Picture& target);
 
     std::size_t bytesPerLine_ = 0;
     std::size_t planes_ = 0;

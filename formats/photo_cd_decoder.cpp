@@ -45,7 +45,7 @@ bool PhotoCdDecoder::start()
     return true;
 }
 
-bool PhotoCdDecoder::decode(RasterImage& target)
+bool PhotoCdDecoder::decode(Picture& target)
 {
     bool ok =
         target.create(kWidth, kHeight, 24) && std::fseek(file_.get(), kBaseOffset, SEEK_SET) == 0;

@@ -26,7 +26,7 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
 };
 
 }  // namespace zendavo

@@ -8,7 +8,7 @@
 
 #include <png.h>
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "util/large_buffer.h"
 #include "formats/over_white.h"
 
@@ -135,7 +135,7 @@ bool takePalette(Session& s, std::vector<PaletteEntry>& palette)
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(s.png, s.info, &entries, &count) != PNG_INFO_PLTE || count < 1) return false;
-    if (count > static_cast<int>(RasterImage::kMaxPaletteEntries)) return false;
+    if (count > static_cast<int>(Picture::kMaxPaletteEntries)) return false;
     png_bytep alpha = nullptr;
     int alphaCount = 0;
     if (png_get_tRNS(s.png, s.info, &alpha, &alphaCount, nullptr) != PNG_INFO_tRNS) alphaCount = 0;
@@ -172,11 +172,11 @@ int prepare(Session& s)
     return setUpTransformations(s);
 }
 
-bool readStraight(Session& s, RasterImage& image, int passes)
+bool readStraight(Session& s, Picture& image, int passes)
 {
     if (setjmp(s.jump)) return false;
     // Whatever the transformations give must fit the rows exactly.
-    if (png_get_rowbytes(s.png, s.info) != image.rowBytes()) return false;
+    if (png_get_rowbytes(s.png, s.info) != image.stride()) return false;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 r = 0; r < s.height; ++r)
             png_read_row(s.png, image.row(static_cast<int>(r)), nullptr);
@@ -199,7 +199,7 @@ void compositeRow(const std::uint8_t* in, std::uint8_t* out, png_uint_32 width, 
 }
 
 // Interlaced pictures need every row kept until the last pass; others one row at a time.
-bool readWithAlpha(Session& s, RasterImage& image, int passes, std::uint8_t* samples)
+bool readWithAlpha(Session& s, Picture& image, int passes, std::uint8_t* samples)
 {
     if (setjmp(s.jump)) return false;
     const std::size_t rowBytes = static_cast<std::size_t>(s.width) * s.channels;
@@ -239,7 +239,7 @@ bool PngDecoder::start()
     return true;
 }
 
-bool PngDecoder::decode(RasterImage& target)
+bool PngDecoder::decode(Picture& target)
 {
     Session& s = *session_;
     const bool palette = s.colourType == PNG_COLOR_TYPE_PALETTE;

@@ -23,7 +23,7 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
     std::unique_ptr<Session> session_;

@@ -7,7 +7,7 @@
 
 #include <tiffio.h>
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "formats/over_white.h"
 
 namespace zendavo {
@@ -77,7 +77,7 @@ bool hasDataForPicture(TIFF* tiff, std::int64_t fileBytes, std::uint32_t width,
 }
 
 // Rows stored top first in strips: one strip of samples at a time instead of the whole picture.
-bool readByStrips(TIFF* tiff, RasterImage& image, std::uint32_t rowsPerStrip)
+bool readByStrips(TIFF* tiff, Picture& image, std::uint32_t rowsPerStrip)
 {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
@@ -93,7 +93,7 @@ bool readByStrips(TIFF* tiff, RasterImage& image, std::uint32_t rowsPerStrip)
     return true;
 }
 
-bool readWhole(TIFF* tiff, RasterImage& image)
+bool readWhole(TIFF* tiff, Picture& image)
 {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
@@ -134,7 +134,7 @@ bool TiffDecoder::start()
     return true;
 }
 
-bool TiffDecoder::decode(RasterImage& target)
+bool TiffDecoder::decode(Picture& target)
 {
     bool ok = target.create(width_, height_, 24);
     try {

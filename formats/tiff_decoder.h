@@ -19,7 +19,7 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
     struct tiff* tiff_ = nullptr;

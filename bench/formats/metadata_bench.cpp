@@ -17,7 +17,7 @@
 
 #include "formats/bmp_writer.h"
 #include "formats/image_encoder.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 #include "imaging/bmp_buffer.h"
 #include "tests/formats/metadata_fixtures.h"
 

@@ -101,15 +101,15 @@ TEST_F(ConverterTest, OkReplacesTheDestinationAndLeavesNothingElse)
 TEST_F(ConverterTest, FormatIsRecognisedByContentNotName)
 {
     const Picture picture = patternPicture(6, 4);
-    PngFixture png{6, 4, 2, 8, picture.rgb};
+    PngFixture png{6, 4, 2, 8, picture.pixels()};
     const Converted asJpg = convertBytes(scratch, pngBytes(png), "really-png.jpg");
     ASSERT_EQ(asJpg.status, ConvertStatus::Ok);
-    EXPECT_EQ(pictureOfBmp(asJpg.bmp).rgb, picture.rgb);
+    EXPECT_EQ(pictureOfBmp(asJpg.bmp).pixels(), picture.pixels());
 
     const Bytes jpegFile = jpegBytes(picture);
     const Converted asPng = convertBytes(scratch, jpegFile, "really-jpeg.png");
     ASSERT_EQ(asPng.status, ConvertStatus::Ok);
-    EXPECT_EQ(pictureOfBmp(asPng.bmp).rgb, decodeJpegReference(jpegFile).rgb);
+    EXPECT_EQ(pictureOfBmp(asPng.bmp).pixels(), decodeJpegReference(jpegFile).pixels());
 
     // The destination's name plays no part either.
     EXPECT_EQ(convertToBmp(scratch / "really-png.jpg", scratch / "out.png"), ConvertStatus::Ok);
@@ -138,7 +138,7 @@ TEST_F(ConverterTest, WrittenFileHasTheExactLayout)
     for (const Case c : {Case{1, 1, 58}, Case{5, 2, 86}, Case{650, 450, 878454}, Case{3, 3, 90}}) {
         const Picture picture = patternPicture(c.width, c.height);
         const Converted out =
-            convertBytes(scratch, pngBytes({c.width, c.height, 2, 8, picture.rgb}));
+            convertBytes(scratch, pngBytes({c.width, c.height, 2, 8, picture.pixels()}));
         ASSERT_EQ(out.status, ConvertStatus::Ok);
         const Bytes& b = out.bmp.bytes;
         ASSERT_EQ(b.size(), c.size) << c.width << "x" << c.height;
@@ -153,12 +153,12 @@ TEST_F(ConverterTest, WrittenFileHasTheExactLayout)
         setLe(expectedHeader, 26, 1, 2);
         setLe(expectedHeader, 28, 24, 2);
         EXPECT_EQ(Bytes(b.begin(), b.begin() + 54), expectedHeader);
-        EXPECT_EQ(pictureOfBmp(out.bmp).rgb, picture.rgb);
+        EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), picture.pixels());
         // Filler bytes are zero, and the bottom row comes first.
         const std::size_t stride = (3 * c.width + 3) / 4 * 4;
         for (int k = 0; k < c.height; ++k)
             for (std::size_t f = 3 * c.width; f < stride; ++f) EXPECT_EQ(b[54 + k * stride + f], 0);
-        const Rgb bottomLeft = picture.at(0, c.height - 1);
+        const Rgb bottomLeft = rgbAt(picture, 0, c.height - 1);
         EXPECT_EQ((Rgb{b[56], b[55], b[54]}), bottomLeft);
     }
 }

@@ -60,7 +60,7 @@ TEST_F(PictureDetailsTest, JpegBlocksAreGathered)
 TEST_F(PictureDetailsTest, PngBlocksAreGathered)
 {
     const Picture picture = patternPicture(5, 4);
-    PngFixture png{5, 4, 2, 8, picture.rgb};
+    PngFixture png{5, 4, 2, 8, picture.pixels()};
     png.exif = exifBlock({{"Exif.Image.Artist", "Someone"}});
     png.icc = rgbIccProfile();
     png.xmp = xmpPacket({{"Xmp.dc.creator", "Someone"}});
@@ -84,7 +84,7 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
     JpegMarkers markers;
     markers.exif = exifBlock({{"Exif.Image.Orientation", "6"}});
     writeBytes(scratch / "a.jpg", jpegBytes(picture, JpegKind::Colour, 90, false, markers));
-    PngFixture png{30, 20, 2, 8, picture.rgb};
+    PngFixture png{30, 20, 2, 8, picture.pixels()};
     png.exif = markers.exif;
     writeBytes(scratch / "a.png", pngBytes(png));
 
@@ -97,7 +97,7 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
         EXPECT_EQ(decoder->width(), 30);
         EXPECT_EQ(decoder->height(), 20);
         EXPECT_EQ(decoder->metadata().exif, markers.exif);
-        RasterImage image;
+        Picture image;
         ASSERT_TRUE(decoder->read(image));
         EXPECT_EQ(image.width(), 30);
         EXPECT_EQ(image.height(), 20);
@@ -114,7 +114,7 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
 TEST_F(PictureDetailsTest, DamagedPngProfileIsDroppedNotFatal)
 {
     const Picture picture = patternPicture(5, 4);
-    const Bytes png = pngBytes({5, 4, 2, 8, picture.rgb});
+    const Bytes png = pngBytes({5, 4, 2, 8, picture.pixels()});
     const Bytes garbage = randomBytes(400, 9);
     Bytes compressed(compressBound(garbage.size()));
     uLongf compressedSize = compressed.size();
@@ -132,7 +132,7 @@ TEST_F(PictureDetailsTest, DamagedPngProfileIsDroppedNotFatal)
     const ConvertedWithDetails out = convertWithDetails(scratch, file);
     ASSERT_EQ(out.status, ConvertStatus::Ok);
     EXPECT_TRUE(out.details.metadata.icc.empty());
-    EXPECT_EQ(pictureOfBmp(out.bmp).rgb, picture.rgb);
+    EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), picture.pixels());
 }
 
 TEST_F(PictureDetailsTest, OtherFormatsAndFailuresCarryNothing)

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_files.h"
-#include "formats/raster_image.h"
+#include "imaging/picture.h"
 
 namespace zendavo::fuzz {
 
@@ -17,7 +17,7 @@ int decodeWith(const std::uint8_t* data, std::size_t size, std::size_t minimumLe
     if (!decoder.open(input)) return 0;
     const int width = decoder.width();
     const int height = decoder.height();
-    RasterImage image;
+    Picture image;
     // A picture read is the size open announced.
     if (decoder.read(image) && (image.width() != width || image.height() != height)) __builtin_trap();
     decoder.close();
