@@ -24,7 +24,7 @@ bool BmpDecoder::start()
     std::uint8_t fileHeader[kFileHeaderSize];
     if (!readExactly(file_.get(), fileHeader, sizeof fileHeader)) return false;
     if (fileHeader[0] != 'B' || (fileHeader[1] != 'M' && fileHeader[1] != 'A')) return false;
-    pixelOffset_ = le32(fileHeader + 10);
+    pixelOffset_ = le32(fileHeader, 10);
     if (pixelOffset_ < kFileHeaderSize + kCoreHeaderSize) return false;
     const std::uint32_t blockSize = pixelOffset_ - kFileHeaderSize;
 
@@ -33,21 +33,21 @@ bool BmpDecoder::start()
     if (!readExactly(file_.get(), block, wanted)) return false;
     int bitCount = 0;
     std::int64_t width = 0, height = 0;
-    if (le32(block) == kCoreHeaderSize) {
-        width = le16(block + 4);
-        height = le16(block + 6);
-        bitCount = le16(block + 10);
+    if (le32(block, 0) == kCoreHeaderSize) {
+        width = le16(block, 4);
+        height = le16(block, 6);
+        bitCount = le16(block, 10);
         topDown_ = false;
     } else {
         if (blockSize < kInfoFieldsNeeded) return false;
-        const auto storedWidth = static_cast<std::int32_t>(le32(block + 4));
-        const auto storedHeight = static_cast<std::int32_t>(le32(block + 8));
-        const std::uint32_t compression = le32(block + 16);
+        const auto storedWidth = static_cast<std::int32_t>(le32(block, 4));
+        const auto storedHeight = static_cast<std::int32_t>(le32(block, 8));
+        const std::uint32_t compression = le32(block, 16);
         if (storedWidth < 1 || storedHeight == 0 || compression > 3) return false;
         width = storedWidth;
         height = storedHeight < 0 ? -std::int64_t{storedHeight} : storedHeight;
         topDown_ = storedHeight < 0;
-        bitCount = le16(block + 14);
+        bitCount = le16(block, 14);
     }
     if (bitCount != 24 || !withinImageLimits(width, height)) return false;
     width_ = static_cast<int>(width);

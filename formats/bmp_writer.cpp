@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "util/byte_order.h"
 #include "util/large_buffer.h"
 #include "formats/orientation.h"
 
@@ -16,21 +15,6 @@ namespace {
 constexpr std::size_t kBlockBytes = 4 << 20;
 
 }  // namespace
-
-void putBmpHeaders(std::span<std::uint8_t, kBmpHeaderSize> at, int width, int height)
-{
-    std::fill(at.begin(), at.end(), std::uint8_t{0});
-    const std::size_t pixelBytes = bmpRowSize(width) * static_cast<std::size_t>(height);
-    at[0] = 'B';
-    at[1] = 'M';
-    putLe32(&at[2], static_cast<std::uint32_t>(kBmpHeaderSize + pixelBytes));
-    putLe32(&at[10], kBmpHeaderSize);
-    putLe32(&at[14], 40);
-    putLe32(&at[18], static_cast<std::uint32_t>(width));
-    putLe32(&at[22], static_cast<std::uint32_t>(height));
-    putLe16(&at[26], 1);
-    putLe16(&at[28], 24);
-}
 
 bool BmpWriter::open(const std::filesystem::path& path, const Picture& image, int bitCount,
                      int orientation)

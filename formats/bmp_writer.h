@@ -12,15 +12,10 @@
 
 namespace zendavo {
 
-inline constexpr std::size_t kBmpHeaderSize = 54;
-
 constexpr std::size_t bmpRowSize(std::int64_t width)
 {
     return static_cast<std::size_t>(bmpStride(width));
 }
-
-// The file and information headers of a width x height 24-bit bottom-up file.
-void putBmpHeaders(std::span<std::uint8_t, kBmpHeaderSize> at, int width, int height);
 
 class BmpWriter {
 public:

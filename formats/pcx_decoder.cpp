@@ -33,12 +33,12 @@ bool PcxDecoder::start()
 {
     std::uint8_t header[kHeaderSize];
     if (!readExactly(file_.get(), header, sizeof header) || header[0] != 0x0A) return false;
-    const std::int64_t xMin = le16(header + 4), yMin = le16(header + 6);
-    const std::int64_t xMax = le16(header + 8), yMax = le16(header + 10);
+    const std::int64_t xMin = le16(header, 4), yMin = le16(header, 6);
+    const std::int64_t xMax = le16(header, 8), yMax = le16(header, 10);
     const std::int64_t width = xMax - xMin + 1;
     const std::int64_t height = yMax - yMin + 1;
     planes_ = header[65];
-    bytesPerLine_ = le16(header + 66);
+    bytesPerLine_ = le16(header, 66);
     depth_ = header[3] * header[65];
     if (xMax == xMin || yMax == yMin || (depth_ != 8 && depth_ != 24)) return false;
     if (!withinImageLimits(width, height)) return false;
