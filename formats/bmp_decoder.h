@@ -8,7 +8,7 @@
 
 namespace zendavo {
 
-class BmpDecoder final : public FileDecoder {
+class BmpDecoder final : public MemoryDecoder {
 private:
     bool start() override;
     bool decode(Picture& target) override;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -88,6 +92,56 @@ TEST_F(ConverterTest, UnwritableDestinationsAreWriteFailed)
     EXPECT_TRUE(fs::is_directory(scratch / "taken.bmp"));
     // No temporary file is left behind in the destination folder.
     EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"in.jpg", "taken.bmp"}));
+}
+
+// errno travels with the status, so callers need not open the photo again to learn why.
+TEST_F(ConverterTest, SystemErrorSaysWhyTheSourceOrDestinationFailed)
+{
+    writeBytes(scratch / "noise.jpg", randomBytes(500, 3));
+    writeBytes(scratch / "locked.jpg", readFile(jpeg()));
+    fs::permissions(scratch / "locked.jpg", fs::perms::none);
+    fs::create_directory(scratch / "folder");
+    fs::create_directory(scratch / "shut");
+    fs::permissions(scratch / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_symlink(scratch / "gone.jpg", scratch / "link.jpg");
+    // Permissions mean nothing to a privileged user (root): those cases cannot fail then.
+    const bool lockedIsLocked = ::access((scratch / "locked.jpg").c_str(), R_OK) != 0;
+    const bool shutIsShut = ::access((scratch / "shut").c_str(), W_OK) != 0;
+    struct Case {
+        const char* name;
+        fs::path source;
+        fs::path destination;
+        ConvertStatus status;
+        int systemError;
+        bool applies = true;
+    };
+    const Case cases[] = {
+        {"converted", jpeg(), scratch / "out.bmp", ConvertStatus::Ok, 0},
+        {"not a picture", scratch / "noise.jpg", scratch / "out.bmp", ConvertStatus::Undecodable, 0},
+        {"missing source", scratch / "none.jpg", scratch / "out.bmp", ConvertStatus::SourceMissing,
+         ENOENT},
+        {"link to nothing", scratch / "link.jpg", scratch / "out.bmp", ConvertStatus::Undecodable,
+         ENOENT},
+        {"folder as source", scratch / "folder", scratch / "out.bmp", ConvertStatus::Undecodable,
+         EISDIR},
+        {"unreadable source", scratch / "locked.jpg", scratch / "out.bmp",
+         ConvertStatus::Undecodable, EACCES, lockedIsLocked},
+        {"destination folder missing", jpeg(), scratch / "none" / "out.bmp",
+         ConvertStatus::WriteFailed, ENOENT},
+        {"destination folder unwritable", jpeg(), scratch / "shut" / "out.bmp",
+         ConvertStatus::WriteFailed, EACCES, shutIsShut},
+    };
+    for (const Case& c : cases) {
+        if (!c.applies) {
+            std::printf("skipped \"%s\": running privileged\n", c.name);
+            continue;
+        }
+        ConvertDetails details;
+        details.systemError = -1;
+        EXPECT_EQ(convertToBmp(c.source, c.destination, details), c.status) << c.name;
+        EXPECT_EQ(details.systemError, c.systemError) << c.name << ": " << std::strerror(details.systemError);
+    }
+    fs::permissions(scratch / "shut", fs::perms::owner_all);
 }
 
 TEST_F(ConverterTest, OkReplacesTheDestinationAndLeavesNothingElse)

@@ -83,17 +83,17 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
     const Picture picture = patternPicture(30, 20);
     JpegMarkers markers;
     markers.exif = exifBlock({{"Exif.Image.Orientation", "6"}});
-    writeBytes(scratch / "a.jpg", jpegBytes(picture, JpegKind::Colour, 90, false, markers));
+    const Bytes jpegFile = jpegBytes(picture, JpegKind::Colour, 90, false, markers);
     PngFixture png{30, 20, 2, 8, picture.pixels()};
     png.exif = markers.exif;
-    writeBytes(scratch / "a.png", pngBytes(png));
+    const Bytes pngFile = pngBytes(png);
 
     JpegDecoder jpeg;
     PngDecoder pngDecoder;
     for (ImageDecoder* decoder :
          {static_cast<ImageDecoder*>(&jpeg), static_cast<ImageDecoder*>(&pngDecoder)}) {
-        const auto path = scratch / (decoder == &jpeg ? "a.jpg" : "a.png");
-        ASSERT_TRUE(decoder->open(path));
+        const Bytes& file = decoder == &jpeg ? jpegFile : pngFile;
+        ASSERT_TRUE(decoder->open(file));
         EXPECT_EQ(decoder->width(), 30);
         EXPECT_EQ(decoder->height(), 20);
         EXPECT_EQ(decoder->metadata().exif, markers.exif);
@@ -101,9 +101,11 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
         ASSERT_TRUE(decoder->read(image));
         EXPECT_EQ(image.width(), 30);
         EXPECT_EQ(image.height(), 20);
+        // The picture carries what the decoder found.
+        EXPECT_EQ(image.metadata.exif, markers.exif);
         EXPECT_EQ(decoder->warning(), DecodeWarning::None);
         // Each refuses the other's file, and is empty again.
-        const auto other = scratch / (decoder == &jpeg ? "a.png" : "a.jpg");
+        const Bytes& other = decoder == &jpeg ? pngFile : jpegFile;
         EXPECT_FALSE(decoder->open(other));
         EXPECT_EQ(decoder->width(), 0);
         EXPECT_TRUE(decoder->metadata().empty());
