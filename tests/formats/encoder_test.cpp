@@ -196,5 +196,44 @@ TEST_F(EncoderTest, PngIsLosslessRgb)
     EXPECT_EQ(pictureOfBmp(BmpBuffer{readFile(scratch / "back.bmp")}).pixels(), picture.pixels());
 }
 
+// A decoded picture (red, green, blue, top down) and the same picture as a .bmp (blue, green,
+// red, bottom up) are two views of one kind: every encoder gives the same bytes for both.
+TEST(EncodePictureTest, RgbPictureAndBmpViewEncodeAlike)
+{
+    const Picture picture = patternPicture(37, 21);
+    const BmpBuffer bmp = bmpOf(picture, 3);
+    PictureMetadata metadata;
+    metadata.density = Density{1, 300, 300};
+    EncodeOptions options;
+    options.quality = 88;
+    options.metadata = &metadata;
+    for (const EncoderFormat format : {EncoderFormat::Jpeg, EncoderFormat::Png, EncoderFormat::Bmp}) {
+        const auto fromPicture = encodePicture(picture.view(), format, options);
+        const auto fromBmp = encodePicture(bmp.pixels().value(), format, options);
+        ASSERT_TRUE(fromPicture && fromBmp) << static_cast<int>(format);
+        EXPECT_EQ(*fromPicture, *fromBmp) << static_cast<int>(format);
+        std::vector<std::uint8_t> written;
+        ASSERT_EQ(encodeBmp(bmp.view(), format, " ", options, &written), 1);
+        EXPECT_EQ(written, *fromBmp) << static_cast<int>(format);
+    }
+}
+
+TEST(EncodePictureTest, OnlyColourPicturesAndKnownFormatsEncode)
+{
+    Picture grey;
+    ASSERT_TRUE(grey.create(4, 4, PixelLayout::Indexed8));
+    Picture argb;
+    ASSERT_TRUE(argb.create(4, 4, PixelLayout::Argb32));
+    const Picture rgb = patternPicture(4, 4);
+    for (const EncoderFormat format : {EncoderFormat::Jpeg, EncoderFormat::Png, EncoderFormat::Bmp}) {
+        EXPECT_FALSE(encodePicture(grey.view(), format, {})) << static_cast<int>(format);
+        EXPECT_FALSE(encodePicture(argb.view(), format, {})) << static_cast<int>(format);
+        EXPECT_FALSE(encodePicture(PictureView{}, format, {})) << static_cast<int>(format);
+    }
+    EXPECT_FALSE(encodePicture(rgb.view(), EncoderFormat::Gif, {}));
+    EXPECT_FALSE(encodePicture(rgb.view(), EncoderFormat::Tiff, {}));
+    EXPECT_TRUE(encodePicture(rgb.view(), EncoderFormat::Jpeg, {}));
+}
+
 }  // namespace
 }  // namespace zendavo
