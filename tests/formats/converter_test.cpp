@@ -144,6 +144,27 @@ TEST_F(ConverterTest, SystemErrorSaysWhyTheSourceOrDestinationFailed)
     fs::permissions(scratch / "shut", fs::perms::owner_all);
 }
 
+// The bytes in memory go through the same decoders and writer as the file they came from.
+TEST_F(ConverterTest, BytesInMemoryConvertLikeTheirFile)
+{
+    JpegMarkers markers;
+    markers.density = Density{1, 240, 240};
+    const Bytes file = jpegBytes(patternPicture(13, 7), JpegKind::Colour, 85, false, markers);
+    writeBytes(scratch / "photo.jpg", file);
+    ConvertDetails fromFile, fromBytes;
+    ASSERT_EQ(convertToBmp(scratch / "photo.jpg", scratch / "a.bmp", fromFile), ConvertStatus::Ok);
+    ASSERT_EQ(convertBytesToBmp(file, scratch / "b.bmp", fromBytes), ConvertStatus::Ok);
+    EXPECT_EQ(readFile(scratch / "a.bmp"), readFile(scratch / "b.bmp"));
+    EXPECT_EQ(fromBytes.metadata.density, markers.density);
+    EXPECT_EQ(fromBytes.metadata.density, fromFile.metadata.density);
+    EXPECT_EQ(fromBytes.orientation, fromFile.orientation);
+
+    const Bytes noise = randomBytes(300, 5);
+    EXPECT_EQ(convertBytesToBmp(noise, scratch / "c.bmp", fromBytes), ConvertStatus::Undecodable);
+    EXPECT_EQ(convertBytesToBmp({}, scratch / "c.bmp", fromBytes), ConvertStatus::Undecodable);
+    EXPECT_FALSE(fs::exists(scratch / "c.bmp"));
+}
+
 TEST_F(ConverterTest, OkReplacesTheDestinationAndLeavesNothingElse)
 {
     writeBytes(scratch / "out.bmp", kOldContent);
