@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -35,8 +34,9 @@ tmsize_t readMemory(thandle_t handle, void* into, tmsize_t count)
 {
     auto& file = *static_cast<MemoryFile*>(handle);
     if (count < 0) return -1;
-    const std::uint64_t left = file.position < file.bytes.size() ? file.bytes.size() - file.position : 0;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(count)));
+    const std::uint64_t size = file.bytes.size();
+    const std::uint64_t left = file.position < size ? size - file.position : 0;
+    const auto n = static_cast<std::size_t>(std::min(left, static_cast<std::uint64_t>(count)));
     if (n > 0) std::memcpy(into, file.bytes.data() + file.position, n);
     file.position += n;
     return static_cast<tmsize_t>(n);
@@ -47,19 +47,22 @@ tmsize_t writeNothing(thandle_t, void*, tmsize_t)
     return -1;
 }
 
+// As lseek: the offset is signed, a position before the start is refused, and one past the
+// end is allowed (reads there give nothing).
 toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
 {
     auto& file = *static_cast<MemoryFile*>(handle);
-    std::uint64_t base = 0;
+    std::int64_t base = 0;
     if (whence == SEEK_CUR)
-        base = file.position;
+        base = static_cast<std::int64_t>(file.position);
     else if (whence == SEEK_END)
-        base = file.bytes.size();
+        base = static_cast<std::int64_t>(file.bytes.size());
     else if (whence != SEEK_SET)
         return static_cast<toff_t>(-1);
-    // Like a file, the position may pass the end; reads there give nothing.
-    if (offset > std::numeric_limits<std::uint64_t>::max() - base) return static_cast<toff_t>(-1);
-    file.position = base + offset;
+    std::int64_t target = 0;
+    if (__builtin_add_overflow(base, static_cast<std::int64_t>(offset), &target) || target < 0)
+        return static_cast<toff_t>(-1);
+    file.position = static_cast<std::uint64_t>(target);
     return file.position;
 }
 
