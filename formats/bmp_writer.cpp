@@ -16,22 +16,22 @@ constexpr std::size_t kBlockBytes = 4 << 20;
 
 }  // namespace
 
-bool BmpWriter::open(const std::filesystem::path& path, const Picture& image, int bitCount,
+bool BmpWriter::open(const std::filesystem::path& path, const PictureView& image, int bitCount,
                      int orientation)
 {
     close();
     if (image.empty() || image.width() < 1 || image.height() < 1 || bitCount != 24 ||
-        image.bitsPerPixel() != 24 || !file_.open(path))
+        image.layout() != PixelLayout::Rgb24 || !file_.open(path))
         return false;
-    image_ = &image;
+    image_ = image;
     orientation_ = validOrientation(orientation);
     return true;
 }
 
 bool BmpWriter::write()
 {
-    if (!image_ || !file_.isOpen()) return false;
-    const Picture& image = *image_;
+    if (image_.empty() || !file_.isOpen()) return false;
+    const PictureView& image = image_;
     const bool sideways = turnsSideways(orientation_);
     const int width = sideways ? image.height() : image.width();
     const int height = sideways ? image.width() : image.height();
@@ -63,7 +63,7 @@ bool BmpWriter::write()
 void BmpWriter::close()
 {
     file_.abandon();
-    image_ = nullptr;
+    image_ = {};
     orientation_ = 1;
 }
 

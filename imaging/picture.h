@@ -137,9 +137,10 @@ public:
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     std::span<std::uint8_t> mutablePixels() { return pixels_; }
 
-    // Empty views for an empty picture.
+    // Empty views for an empty picture. A picture passes for its view where one is read.
     PictureView view() const;
     MutablePictureView mutableView();
+    operator PictureView() const { return view(); }  // NOLINT: a picture is viewable as it is
 
     // What the photo carried besides its pixels, as its decoder found it.
     PictureMetadata metadata;
