@@ -12,7 +12,7 @@
 #include "batch/run_listener.h"
 #include "formats/decode_warning.h"
 #include "formats/image_encoder.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 #include "imaging/bmp_buffer.h"
 #include "imaging/compositor.h"
 #include "imaging/watermark_scaling.h"

@@ -8,10 +8,10 @@
 
 namespace zendavo {
 
-class BmpDecoder final : public FileDecoder {
+class BmpDecoder final : public MemoryDecoder {
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
     std::uint32_t pixelOffset_ = 0;

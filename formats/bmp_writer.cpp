@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "util/byte_order.h"
 #include "util/large_buffer.h"
 #include "formats/orientation.h"
 
@@ -17,37 +16,22 @@ constexpr std::size_t kBlockBytes = 4 << 20;
 
 }  // namespace
 
-void putBmpHeaders(std::span<std::uint8_t, kBmpHeaderSize> at, int width, int height)
-{
-    std::fill(at.begin(), at.end(), std::uint8_t{0});
-    const std::size_t pixelBytes = bmpRowSize(width) * static_cast<std::size_t>(height);
-    at[0] = 'B';
-    at[1] = 'M';
-    putLe32(&at[2], static_cast<std::uint32_t>(kBmpHeaderSize + pixelBytes));
-    putLe32(&at[10], kBmpHeaderSize);
-    putLe32(&at[14], 40);
-    putLe32(&at[18], static_cast<std::uint32_t>(width));
-    putLe32(&at[22], static_cast<std::uint32_t>(height));
-    putLe16(&at[26], 1);
-    putLe16(&at[28], 24);
-}
-
-bool BmpWriter::open(const std::filesystem::path& path, const RasterImage& image, int bitCount,
+bool BmpWriter::open(const std::filesystem::path& path, const PictureView& image, int bitCount,
                      int orientation)
 {
     close();
     if (image.empty() || image.width() < 1 || image.height() < 1 || bitCount != 24 ||
-        image.bitsPerPixel() != 24 || !file_.open(path))
+        image.layout() != PixelLayout::Rgb24 || !file_.open(path))
         return false;
-    image_ = &image;
+    image_ = image;
     orientation_ = validOrientation(orientation);
     return true;
 }
 
 bool BmpWriter::write()
 {
-    if (!image_ || !file_.isOpen()) return false;
-    const RasterImage& image = *image_;
+    if (image_.empty() || !file_.isOpen()) return false;
+    const PictureView& image = image_;
     const bool sideways = turnsSideways(orientation_);
     const int width = sideways ? image.height() : image.width();
     const int height = sideways ? image.width() : image.height();
@@ -79,7 +63,7 @@ bool BmpWriter::write()
 void BmpWriter::close()
 {
     file_.abandon();
-    image_ = nullptr;
+    image_ = {};
     orientation_ = 1;
 }
 

@@ -2,12 +2,14 @@
 // its EXIF orientation says, with transparency laid over white.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "formats/convert_status.h"
 #include "formats/decode_warning.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 
@@ -16,6 +18,9 @@ struct ConvertDetails {
     PictureMetadata metadata;  // to carry into outputs (a CMYK profile is not carried)
     int orientation = 1;       // what the file said; the working copy is already upright
     DecodeWarning warning = DecodeWarning::None;
+    // The system's reason (errno) when the source could not be opened or read (ENOENT, EACCES,
+    // EISDIR, ...) or the destination could not be written; 0 otherwise.
+    int systemError = 0;
 };
 
 // An absent path (std::nullopt) gives MissingPath; an empty path is a present path. The
@@ -25,5 +30,9 @@ ConvertStatus convertToBmp(const std::optional<std::filesystem::path>& source,
 ConvertStatus convertToBmp(const std::optional<std::filesystem::path>& source,
                            const std::optional<std::filesystem::path>& destination,
                            ConvertDetails& details);
+// The same for a file's content already in memory (fuzzing, tests): the status and details
+// convertToBmp gives once it has read the source.
+ConvertStatus convertBytesToBmp(std::span<const std::uint8_t> bytes,
+                                const std::filesystem::path& destination, ConvertDetails& details);
 
 }  // namespace zendavo

@@ -1,14 +1,14 @@
-// The shape every picture decoder shares: open checks the header and says whether the decoder
-// takes the file (its size and metadata are then known), read creates and fills the picture,
-// close releases the file and the codec state.
+// The shape every picture decoder shares: open checks the header of a file's bytes held in
+// memory and says whether the decoder takes them (the size and metadata are then known), read
+// creates and fills the picture, close releases the codec state.
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
+#include <span>
 
-#include "util/c_file.h"
 #include "formats/decode_warning.h"
-#include "formats/picture_metadata.h"
-#include "formats/raster_image.h"
+#include "imaging/picture.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 
@@ -16,51 +16,55 @@ class ImageDecoder {
 public:
     virtual ~ImageDecoder() = default;
 
-    // True when this decoder takes the file; everything is closed again when it refuses.
-    virtual bool open(const std::filesystem::path& path) = 0;
+    // True when this decoder takes the bytes; everything is closed again when it refuses. The
+    // bytes must stay in place until read or close.
+    virtual bool open(std::span<const std::uint8_t> bytes) = 0;
     // The stored size (before any turning the metadata asks for); valid after a successful open.
     virtual int width() const = 0;
     virtual int height() const = 0;
     // The raw blocks found while opening; after read, less what no longer describes the
     // pixels (a CMYK profile).
     virtual const PictureMetadata& metadata() const = 0;
-    // Creates the target at the decoded size and fills it; closes everything either way.
-    virtual bool read(RasterImage& target) = 0;
+    // Creates the target at the decoded size and fills it, with the metadata above as its own;
+    // closes everything either way.
+    virtual bool read(Picture& target) = 0;
     // What a successful read worked around.
     virtual DecodeWarning warning() const = 0;
     // May be called at any time.
     virtual void close() = 0;
 };
 
-// The common shell: the open file, the size and metadata found by start, the warning left by
+// The common shell: the bytes, the size and metadata found by start, the warning left by
 // decode. Derived decoders keep their codec state in members that finish releases.
-class FileDecoder : public ImageDecoder {
+class MemoryDecoder : public ImageDecoder {
 public:
-    bool open(const std::filesystem::path& path) final
+    bool open(std::span<const std::uint8_t> bytes) final
     {
         close();
         warning_ = DecodeWarning::None;
         metadata_ = {};
-        path_ = path;
-        file_ = openForReading(path);
-        if (file_ && start()) return true;
+        data_ = bytes;
+        if (start()) return true;
         close();
         return false;
     }
 
-    bool read(RasterImage& target) final
+    bool read(Picture& target) final
     {
-        const bool ok = file_ && decode(target);
+        const bool ok = data_.data() != nullptr && decode(target);
         close();
-        if (!ok) target.clear();
-        return ok;
+        if (!ok) {
+            target.clear();
+            return false;
+        }
+        target.metadata = metadata_;
+        return true;
     }
 
     void close() final
     {
         finish();
-        file_.reset();
-        path_.clear();
+        data_ = {};
         width_ = height_ = 0;
     }
 
@@ -70,14 +74,13 @@ public:
     DecodeWarning warning() const final { return warning_; }
 
 protected:
-    // Reads the header from file_ (or path_); sets width_ and height_. False refuses the file.
+    // Reads the header from data_; sets width_ and height_. False refuses the bytes.
     virtual bool start() = 0;
-    virtual bool decode(RasterImage& target) = 0;
-    // Releases the codec state; file_ is closed afterwards.
+    virtual bool decode(Picture& target) = 0;
+    // Releases the codec state; data_ is let go afterwards.
     virtual void finish() {}
 
-    CFile file_;
-    std::filesystem::path path_;
+    std::span<const std::uint8_t> data_;
     int width_ = 0;
     int height_ = 0;
     PictureMetadata metadata_;

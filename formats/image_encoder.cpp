@@ -4,13 +4,15 @@
 #include <new>
 
 #include "util/ascii_case.h"
-#include "formats/bmp_rows.h"
 #include "formats/bmp_writer.h"
 #include "util/file_io.h"
 #include "formats/jpeg_encoder.h"
 #include "util/large_buffer.h"
 #include "formats/output_metadata.h"
 #include "formats/png_encoder.h"
+#include "formats/red_blue_swap.h"
+#include "imaging/bmp_buffer.h"
+#include "imaging/image_limits.h"
 
 namespace zendavo {
 namespace {
@@ -20,35 +22,37 @@ bool allSpaces(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-// The picture as BmpWriter writes it: rows already bottom-up, filler set to zero.
-bool encodeBmpFile(const BmpRows& rows, std::vector<std::uint8_t>& encoded)
+// The picture as BmpWriter writes it: rows bottom-up, filler set to zero.
+bool encodeBmpFile(const PictureView& picture, std::vector<std::uint8_t>& encoded)
 {
-    const std::size_t rowSize = bmpRowSize(rows.width);
-    const std::size_t pixelBytes = 3 * static_cast<std::size_t>(rows.width);
+    const bool bgr = picture.layout() == PixelLayout::Bgr24;
+    if (!bgr && picture.layout() != PixelLayout::Rgb24) return false;
     try {
-        encoded.clear();
-        resizeLargeBuffer(encoded,
-                          kBmpHeaderSize + rowSize * static_cast<std::size_t>(rows.height));
+        BmpBuffer bmp = blankBmp(picture.width(), picture.height());
+        const std::optional<MutablePictureView> out = bmp.mutablePixels();
+        if (!out) return false;
+        for (int r = 0; r < picture.height(); ++r) {
+            if (bgr)
+                std::copy_n(picture.row(r), picture.rowBytes(), out->row(r));
+            else
+                swapRedBlue(picture.row(r), out->row(r), static_cast<std::size_t>(picture.width()));
+        }
+        encoded = std::move(bmp.bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    putBmpHeaders(std::span<std::uint8_t, kBmpHeaderSize>(encoded.data(), kBmpHeaderSize),
-                  rows.width, rows.height);
-    std::uint8_t* out = encoded.data() + kBmpHeaderSize;
-    for (int r = rows.height - 1; r >= 0; --r, out += rowSize)
-        std::copy_n(rows.row(r), pixelBytes, out);
     return true;
 }
 
-bool encode(const BmpRows& rows, EncoderFormat format, const EncodeOptions& options,
+bool encode(const PictureView& picture, EncoderFormat format, const EncodeOptions& options,
             std::vector<std::uint8_t>& encoded)
 {
     std::optional<OutputMetadata> metadata;
     if (options.metadata && (format == EncoderFormat::Jpeg || format == EncoderFormat::Png))
-        metadata = outputMetadata(*options.metadata, rows.width, rows.height);
+        metadata = outputMetadata(*options.metadata, picture.width(), picture.height());
     const OutputMetadata* carried = metadata ? &*metadata : nullptr;
     switch (format) {
-        case EncoderFormat::Bmp: return encodeBmpFile(rows, encoded);
+        case EncoderFormat::Bmp: return encodeBmpFile(picture, encoded);
         case EncoderFormat::Jpeg: {
             JpegSettings settings;
             settings.quality = options.quality;
@@ -57,11 +61,21 @@ bool encode(const BmpRows& rows, EncoderFormat format, const EncodeOptions& opti
                 if (options.metadata && options.metadata->jpegCompression)
                     settings.sourceCompression = &*options.metadata->jpegCompression;
             }
-            return encodeJpeg(rows, settings, carried, encoded);
+            return encodeJpeg(picture, settings, carried, encoded);
         }
-        case EncoderFormat::Png: return encodePng(rows, carried, encoded);
+        case EncoderFormat::Png: return encodePng(picture, carried, encoded);
         default: return false;
     }
+}
+
+// The pixels of a "BM" file of 24 bits whose whole pixel array lies inside the buffer and
+// whose size is within the image limits.
+std::optional<PictureView> encodablePixels(std::span<const std::uint8_t> bmp)
+{
+    if (bmp.size() < kBmpHeaderSize || bmp[0] != 'B' || bmp[1] != 'M') return std::nullopt;
+    const std::optional<PictureView> pixels = bmpPixels(bmp);
+    if (!pixels || !withinImageLimits(pixels->width(), pixels->height())) return std::nullopt;
+    return pixels;
 }
 
 }  // namespace
@@ -99,14 +113,25 @@ int encodeBmp(std::span<const std::uint8_t> bmpBytes, EncoderFormat format,
               std::vector<std::uint8_t>* encodedBytes)
 {
     if (bmpBytes.size() < 3) return 0;
-    const std::optional<BmpRows> rows = bmpRows(bmpBytes);
-    std::vector<std::uint8_t> encoded;
-    if (!rows || !encode(*rows, format, options, encoded) || encoded.empty()) return 0;
+    const std::optional<PictureView> pixels = encodablePixels(bmpBytes);
+    if (!pixels) return 0;
+    std::optional<std::vector<std::uint8_t>> encoded = encodePicture(*pixels, format, options);
+    if (!encoded) return 0;
     if (!allSpaces(outputPath) &&
-        !writeFileAtomically(encodedFileName(outputPath, format), encoded))
+        !writeFileAtomically(encodedFileName(outputPath, format), *encoded))
         return 0;
-    if (encodedBytes) *encodedBytes = std::move(encoded);
+    if (encodedBytes) *encodedBytes = std::move(*encoded);
     return 1;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePicture(const PictureView& picture,
+                                                       EncoderFormat format,
+                                                       const EncodeOptions& options)
+{
+    if (picture.empty()) return std::nullopt;
+    std::vector<std::uint8_t> encoded;
+    if (!encode(picture, format, options, encoded) || encoded.empty()) return std::nullopt;
+    return encoded;
 }
 
 }  // namespace zendavo

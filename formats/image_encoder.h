@@ -1,12 +1,15 @@
-// Encodes a 24-bit .bmp held in memory into JPEG, PNG or BMP and writes it under the naming rule.
+// Encodes a picture into JPEG, PNG or BMP in memory, and a 24-bit .bmp held in memory into a
+// file under the naming rule.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "formats/picture_metadata.h"
+#include "imaging/picture.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 
@@ -36,5 +39,11 @@ int encodeBmp(std::span<const std::uint8_t> bmpBytes, EncoderFormat format,
 int encodeBmp(std::span<const std::uint8_t> bmpBytes, EncoderFormat format,
               const std::string& outputPath, const EncodeOptions& options,
               std::vector<std::uint8_t>* encodedBytes = nullptr);
+
+// The encoded file in memory; nothing for a format without an encoder, a picture that is not
+// 24-bit (Bgr24 or Rgb24), or when the codec fails.
+std::optional<std::vector<std::uint8_t>> encodePicture(const PictureView& picture,
+                                                       EncoderFormat format,
+                                                       const EncodeOptions& options);
 
 }  // namespace zendavo

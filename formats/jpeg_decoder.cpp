@@ -8,7 +8,7 @@
 
 #include <lcms2.h>
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "formats/jpeg_error.h"
 #include "util/large_buffer.h"
 
@@ -53,11 +53,9 @@ void limitScans(j_common_ptr codec)
         jumpOutOfJpeg(codec);
 }
 
-bool startsWithJpegMarker(std::FILE* file)
+bool startsWithJpegMarker(std::span<const std::uint8_t> bytes)
 {
-    unsigned char start[2] = {};
-    const bool marked = readExactly(file, start, 2) && start[0] == 0xFF && start[1] == 0xD8;
-    return marked && std::fseek(file, 0, SEEK_SET) == 0;
+    return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
 bool startsWith(const jpeg_marker_struct& marker, const char* prefix, std::size_t length)
@@ -106,13 +104,10 @@ std::int64_t componentBlocks(const jpeg_component_info& info)
 
 // The file must hold data for the first scan, and a whole-image coefficient buffer (progressive
 // and multi-scan files) must stay within what one decode may hold.
-bool hasDataToDecode(const jpeg_decompress_struct& codec, std::FILE* file)
+bool hasDataToDecode(const jpeg_decompress_struct& codec)
 {
-    const long consumed = std::ftell(file);
-    const std::int64_t length = fileLength(file);
-    if (consumed < 0 || length < 0) return false;
-    const std::int64_t remaining =
-        length - consumed + static_cast<std::int64_t>(codec.src->bytes_in_buffer);
+    // The memory source holds the whole file: what it has not handed out yet is what is left.
+    const auto remaining = static_cast<std::int64_t>(codec.src->bytes_in_buffer);
     if (codec.progressive_mode && codec.Ss != 0) return false;  // no DC scan first: damaged
     std::int64_t scanBlocks = 0;
     for (int c = 0; c < codec.comps_in_scan; ++c)
@@ -129,7 +124,7 @@ bool hasDataToDecode(const jpeg_decompress_struct& codec, std::FILE* file)
 }
 
 // libjpeg leaves these functions by longjmp: no object with a destructor lives in them.
-bool readHeader(Session& s, std::FILE* file)
+bool readHeader(Session& s, std::span<const std::uint8_t> bytes)
 {
     if (setjmp(s.errors.jump)) return false;
     jpeg_create_decompress(&s.codec);
@@ -137,7 +132,7 @@ bool readHeader(Session& s, std::FILE* file)
     s.codec.mem->max_memory_to_use = kMaxDecodeBytes;
     s.progress.progress_monitor = limitScans;
     s.codec.progress = &s.progress;
-    jpeg_stdio_src(&s.codec, file);
+    jpeg_mem_src(&s.codec, bytes.data(), bytes.size());
     jpeg_save_markers(&s.codec, kApp1, kMaxMarkerBytes);
     jpeg_save_markers(&s.codec, kApp2, kMaxMarkerBytes);
     jpeg_save_markers(&s.codec, kApp13, kMaxMarkerBytes);
@@ -149,7 +144,7 @@ bool readHeader(Session& s, std::FILE* file)
     else if (components != 1 && components != 3)
         return false;
     return withinImageLimits(s.codec.image_width, s.codec.image_height) &&
-           hasDataToDecode(s.codec, file);
+           hasDataToDecode(s.codec);
 }
 
 bool readIcc(Session& s, JOCTET*& profile, unsigned& length)
@@ -164,7 +159,7 @@ bool startDecompress(Session& s)
     return jpeg_start_decompress(&s.codec) == TRUE;
 }
 
-bool readRows(Session& s, RasterImage& image)
+bool readRows(Session& s, Picture& image)
 {
     if (setjmp(s.errors.jump)) return false;
     JSAMPROW rows[kRowsPerCall];
@@ -188,7 +183,7 @@ void invertedCmykToRgb(const std::uint8_t* in, std::uint8_t* out, std::size_t pi
     }
 }
 
-bool readCmykRows(Session& s, RasterImage& image, std::uint8_t* cmyk, cmsHTRANSFORM transform)
+bool readCmykRows(Session& s, Picture& image, std::uint8_t* cmyk, cmsHTRANSFORM transform)
 {
     if (setjmp(s.errors.jump)) return false;
     const std::size_t width = s.codec.output_width;
@@ -233,11 +228,11 @@ JpegDecoder::~JpegDecoder() = default;
 
 bool JpegDecoder::start()
 {
-    if (!startsWithJpegMarker(file_.get())) return false;
+    if (!startsWithJpegMarker(data_)) return false;
     session_ = std::make_unique<Session>();
     Session& s = *session_;
     s.codec.err = silentJpegErrors(s.errors);
-    if (!readHeader(s, file_.get())) return false;
+    if (!readHeader(s, data_)) return false;
     gatherMarkers(s.codec, metadata_);
     JOCTET* profile = nullptr;
     unsigned profileLength = 0;
@@ -250,7 +245,7 @@ bool JpegDecoder::start()
     return true;
 }
 
-bool JpegDecoder::decode(RasterImage& target)
+bool JpegDecoder::decode(Picture& target)
 {
     Session& s = *session_;
     const bool cmyk = s.codec.out_color_space == JCS_CMYK;

@@ -9,7 +9,7 @@
 
 namespace zendavo {
 
-class JpegDecoder final : public FileDecoder {
+class JpegDecoder final : public MemoryDecoder {
 public:
     // Progressive files with more scans than this are refused: each scan costs a whole pass.
     static constexpr int kMaxScans = 500;
@@ -21,7 +21,7 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
     std::unique_ptr<Session> session_;

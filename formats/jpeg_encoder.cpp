@@ -161,17 +161,17 @@ void writeMarker(j_compress_ptr codec, int marker, std::span<const std::uint8_t>
 }
 
 // libjpeg leaves this function by longjmp: no object with a destructor lives in it.
-bool compress(Compression& c, const BmpRows& rows, int quality, const TableChoice& tables,
+bool compress(Compression& c, const PictureView& rows, int quality, const TableChoice& tables,
               const MarkerViews& markers)
 {
     if (setjmp(c.errors.jump)) return false;
     jpeg_create_compress(&c.codec);
     c.codec.dest = &c.destination.pub;
-    c.codec.image_width = static_cast<JDIMENSION>(rows.width);
-    c.codec.image_height = static_cast<JDIMENSION>(rows.height);
+    c.codec.image_width = static_cast<JDIMENSION>(rows.width());
+    c.codec.image_height = static_cast<JDIMENSION>(rows.height());
     c.codec.input_components = 3;
-    // The buffer's own blue, green, red order: no conversion copy of the picture.
-    c.codec.in_color_space = JCS_EXT_BGR;
+    // The rows' own order (a .bmp's blue, green, red): no conversion copy of the picture.
+    c.codec.in_color_space = rows.layout() == PixelLayout::Bgr24 ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&c.codec);
     if (tables.tables)
         useSourceTables(&c.codec, tables);
@@ -192,7 +192,7 @@ bool compress(Compression& c, const BmpRows& rows, int quality, const TableChoic
     JSAMPROW pointers[kRowsPerCall];
     while (c.codec.next_scanline < c.codec.image_height) {
         const int first = static_cast<int>(c.codec.next_scanline);
-        const int count = std::min(kRowsPerCall, rows.height - first);
+        const int count = std::min(kRowsPerCall, rows.height() - first);
         // libjpeg takes non-const rows but only reads them.
         for (int k = 0; k < count; ++k) pointers[k] = const_cast<JSAMPROW>(rows.row(first + k));
         if (jpeg_write_scanlines(&c.codec, pointers, static_cast<JDIMENSION>(count)) == 0)
@@ -225,9 +225,12 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::string_view prefix)
 
 }  // namespace
 
-bool encodeJpeg(const BmpRows& rows, const JpegSettings& settings, const OutputMetadata* metadata,
-                std::vector<std::uint8_t>& encoded)
+bool encodeJpeg(const PictureView& picture, const JpegSettings& settings,
+                const OutputMetadata* metadata, std::vector<std::uint8_t>& encoded)
 {
+    if (picture.empty() ||
+        (picture.layout() != PixelLayout::Bgr24 && picture.layout() != PixelLayout::Rgb24))
+        return false;
     std::vector<std::uint8_t> exif, xmp, iptc;
     MarkerViews markers;
     if (metadata) {
@@ -245,7 +248,7 @@ bool encodeJpeg(const BmpRows& rows, const JpegSettings& settings, const OutputM
     }
     const TableChoice tables = usableSourceTables(settings.sourceCompression);
     Compression c(encoded);
-    return compress(c, rows, settings.quality, tables, markers) && !encoded.empty();
+    return compress(c, picture, settings.quality, tables, markers) && !encoded.empty();
 }
 
 }  // namespace zendavo

@@ -1,13 +1,14 @@
-// JPEG compression of a bottom-up 24-bit .bmp straight from its buffer, at libjpeg's defaults
-// (baseline, 4:2:0) and the given quality, or with a source photo's own tables and sampling.
+// JPEG compression of a 24-bit picture view (a .bmp's rows straight from its buffer, or RGB
+// rows), at libjpeg's defaults (baseline, 4:2:0) and the given quality, or with a source
+// photo's own tables and sampling.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "formats/bmp_rows.h"
 #include "formats/output_metadata.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 
@@ -20,10 +21,10 @@ struct JpegSettings {
     const JpegCompression* sourceCompression = nullptr;
 };
 
-// False when libjpeg fails or the output cannot be stored. metadata, when given, is written as
+// False for a layout other than Bgr24 or Rgb24, when libjpeg fails or the output cannot be stored. metadata, when given, is written as
 // APP1 Exif, APP1 XMP, APP2 ICC and APP13 after the JFIF header, which takes its density;
 // a block too large for its marker is left out.
-bool encodeJpeg(const BmpRows& rows, const JpegSettings& settings, const OutputMetadata* metadata,
+bool encodeJpeg(const PictureView& picture, const JpegSettings& settings, const OutputMetadata* metadata,
                 std::vector<std::uint8_t>& encoded);
 
 }  // namespace zendavo

@@ -25,13 +25,13 @@ void mirroredBgr(const std::uint8_t* in, std::uint8_t* out, int width)
 // column x is stored row x, or counted from the bottom when flipped. Square tiles keep the
 // stored rows a tile reads in the cache while each output row is written straight along.
 template <bool kMirrored, bool kFlipped>
-void sidewaysRows(const RasterImage& image, int firstRow, int rowCount, std::uint8_t* out,
+void sidewaysRows(const PictureView& image, int firstRow, int rowCount, std::uint8_t* out,
                   std::size_t rowSize)
 {
     const int storedWidth = image.width();
     const int storedHeight = image.height();
     const int outWidth = storedHeight;
-    const auto step = static_cast<std::ptrdiff_t>(image.rowBytes());
+    const std::ptrdiff_t step = image.stride();
     const int lastRow = firstRow + rowCount - 1;
     for (int tx = 0; tx < outWidth; tx += kTile) {
         const int xCount = std::min(kTile, outWidth - tx);
@@ -52,7 +52,7 @@ void sidewaysRows(const RasterImage& image, int firstRow, int rowCount, std::uin
 
 }  // namespace
 
-void putUprightBgrRows(const RasterImage& image, int orientation, int firstRow, int rowCount,
+void putUprightBgrRows(const PictureView& image, int orientation, int firstRow, int rowCount,
                        std::uint8_t* out, std::size_t rowSize)
 {
     const int o = validOrientation(orientation);

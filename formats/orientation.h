@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/raster_image.h"
+#include "imaging/picture.h"
 
 namespace zendavo {
 
@@ -23,9 +23,9 @@ constexpr bool turnsSideways(int orientation)
 }
 
 // Fills rows firstRow .. firstRow + rowCount - 1 (counted from the top) of the upright picture
-// of a 24-bit `image`, as blue, green, red with zero filler up to rowSize, into `out` with the
+// of a 24-bit (red, green, blue) `image`, as blue, green, red with zero filler up to rowSize, into `out` with the
 // last of them first, as a bottom-up .bmp stores them.
-void putUprightBgrRows(const RasterImage& image, int orientation, int firstRow, int rowCount,
+void putUprightBgrRows(const PictureView& image, int orientation, int firstRow, int rowCount,
                        std::uint8_t* out, std::size_t rowSize);
 
 }  // namespace zendavo

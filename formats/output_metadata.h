@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 
 namespace zendavo {
 

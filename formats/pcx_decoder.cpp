@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "util/byte_order.h"
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 
 namespace zendavo {
 
@@ -31,14 +31,14 @@ bool decodePcxLine(std::span<const std::uint8_t> data, std::size_t& position,
 
 bool PcxDecoder::start()
 {
-    std::uint8_t header[kHeaderSize];
-    if (!readExactly(file_.get(), header, sizeof header) || header[0] != 0x0A) return false;
-    const std::int64_t xMin = le16(header + 4), yMin = le16(header + 6);
-    const std::int64_t xMax = le16(header + 8), yMax = le16(header + 10);
+    if (data_.size() < kHeaderSize || data_[0] != 0x0A) return false;
+    const std::span<const std::uint8_t> header = data_.first(kHeaderSize);
+    const std::int64_t xMin = le16(header, 4), yMin = le16(header, 6);
+    const std::int64_t xMax = le16(header, 8), yMax = le16(header, 10);
     const std::int64_t width = xMax - xMin + 1;
     const std::int64_t height = yMax - yMin + 1;
     planes_ = header[65];
-    bytesPerLine_ = le16(header + 66);
+    bytesPerLine_ = le16(header, 66);
     depth_ = header[3] * header[65];
     if (xMax == xMin || yMax == yMin || (depth_ != 8 && depth_ != 24)) return false;
     if (!withinImageLimits(width, height)) return false;
@@ -48,14 +48,15 @@ bool PcxDecoder::start()
     // The run-length data must be able to fill every line before the picture is made.
     const std::int64_t lineBytes = static_cast<std::int64_t>(depth_ == 8 ? planes_ : 3) *
                                    static_cast<std::int64_t>(bytesPerLine_);
-    const std::int64_t dataBytes = fileLength(file_.get()) - static_cast<std::int64_t>(kHeaderSize);
+    const std::int64_t dataBytes =
+        static_cast<std::int64_t>(data_.size()) - static_cast<std::int64_t>(kHeaderSize);
     if (dataBytes < 1 || lineBytes * height > kMaxSamplesPerByte * dataBytes) return false;
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     return true;
 }
 
-bool PcxDecoder::decode(RasterImage& target)
+bool PcxDecoder::decode(Picture& target)
 {
     try {
         return depth_ == 8 ? readIndexed(target) : readPlanes(target);
@@ -64,15 +65,12 @@ bool PcxDecoder::decode(RasterImage& target)
     }
 }
 
-bool PcxDecoder::readIndexed(RasterImage& target)
+bool PcxDecoder::readIndexed(Picture& target)
 {
-    const std::int64_t length = fileLength(file_.get());
-    if (length < static_cast<std::int64_t>(kHeaderSize + kPaletteSize + 1)) return false;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(length) - kHeaderSize - kPaletteSize);
-    std::uint8_t paletteBytes[kPaletteSize];
-    if (!readExactly(file_.get(), data.data(), data.size()) ||
-        !readExactly(file_.get(), paletteBytes, sizeof paletteBytes))
-        return false;
+    if (data_.size() < kHeaderSize + kPaletteSize + 1) return false;
+    const std::span<const std::uint8_t> data =
+        data_.subspan(kHeaderSize, data_.size() - kHeaderSize - kPaletteSize);
+    const std::span<const std::uint8_t> paletteBytes = data_.last(kPaletteSize);
     std::vector<PaletteEntry> palette(256);
     for (std::size_t k = 0; k < palette.size(); ++k)
         palette[k] = {paletteBytes[3 * k], paletteBytes[3 * k + 1], paletteBytes[3 * k + 2]};
@@ -88,12 +86,10 @@ bool PcxDecoder::readIndexed(RasterImage& target)
     return true;
 }
 
-bool PcxDecoder::readPlanes(RasterImage& target)
+bool PcxDecoder::readPlanes(Picture& target)
 {
-    const std::int64_t length = fileLength(file_.get());
-    if (length <= static_cast<std::int64_t>(kHeaderSize)) return false;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(length) - kHeaderSize);
-    if (!readExactly(file_.get(), data.data(), data.size())) return false;
+    if (data_.size() <= kHeaderSize) return false;
+    const std::span<const std::uint8_t> data = data_.subspan(kHeaderSize);
     if (!target.create(width_, height_, 24)) return false;
 
     std::vector<std::uint8_t> line(3 * bytesPerLine_);

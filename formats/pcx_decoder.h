@@ -14,7 +14,7 @@ namespace zendavo {
 bool decodePcxLine(std::span<const std::uint8_t> data, std::size_t& position,
                    std::span<std::uint8_t> line);
 
-class PcxDecoder final : public FileDecoder {
+class PcxDecoder final : public MemoryDecoder {
 public:
     static constexpr std::size_t kHeaderSize = 128;
     static constexpr std::size_t kPaletteSize = 768;
@@ -23,10 +23,10 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
-    bool readIndexed(RasterImage& target);
-    bool readPlanes(RasterImage& target);
+    bool readIndexed(Picture& target);
+    bool readPlanes(Picture& target);
 
     std::size_t bytesPerLine_ = 0;
     std::size_t planes_ = 0;

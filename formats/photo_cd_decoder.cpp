@@ -16,12 +16,11 @@ std::uint8_t toSample(double value)
     return static_cast<std::uint8_t>(std::clamp(std::floor(value + 0.5), 0.0, 255.0));
 }
 
-bool hasImagePacSignature(std::FILE* file)
+bool hasImagePacSignature(std::span<const std::uint8_t> bytes)
 {
-    char found[kSignatureLength];
-    return std::fseek(file, PhotoCdDecoder::kSignatureOffset, SEEK_SET) == 0 &&
-           readExactly(file, found, sizeof found) &&
-           std::memcmp(found, kSignature, kSignatureLength) == 0;
+    const auto at = static_cast<std::size_t>(PhotoCdDecoder::kSignatureOffset);
+    return bytes.size() >= at + kSignatureLength &&
+           std::memcmp(bytes.data() + at, kSignature, kSignatureLength) == 0;
 }
 
 }  // namespace
@@ -39,19 +38,21 @@ Rgb24 photoCdPixel(int luma, int chroma1, int chroma2)
 bool PhotoCdDecoder::start()
 {
     // Without the signature any large file would turn into a picture of noise.
-    if (fileLength(file_.get()) < kMinLength || !hasImagePacSignature(file_.get())) return false;
+    if (static_cast<std::int64_t>(data_.size()) < kMinLength || !hasImagePacSignature(data_))
+        return false;
     width_ = kWidth;
     height_ = kHeight;
     return true;
 }
 
-bool PhotoCdDecoder::decode(RasterImage& target)
+bool PhotoCdDecoder::decode(Picture& target)
 {
-    bool ok =
-        target.create(kWidth, kHeight, 24) && std::fseek(file_.get(), kBaseOffset, SEEK_SET) == 0;
-    std::array<std::uint8_t, kGroupBytes> group{};
+    // start saw the whole Base image inside the bytes.
+    bool ok = static_cast<std::int64_t>(data_.size()) >= kMinLength &&
+              target.create(kWidth, kHeight, 24);
     for (int g = 0; ok && g < kHeight / 2; ++g) {
-        ok = readExactly(file_.get(), group.data(), group.size());
+        const std::span<const std::uint8_t> group = data_.subspan(
+            static_cast<std::size_t>(kBaseOffset + g * kGroupBytes), kGroupBytes);
         const std::uint8_t* chroma1 = group.data() + 2 * kWidth;
         const std::uint8_t* chroma2 = chroma1 + kWidth / 2;
         for (int half = 0; ok && half < 2; ++half) {

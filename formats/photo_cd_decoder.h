@@ -15,7 +15,7 @@ struct Rgb24 {
 // One pixel from its luma and the two chroma samples of its column pair.
 Rgb24 photoCdPixel(int luma, int chroma1, int chroma2);
 
-class PhotoCdDecoder final : public FileDecoder {
+class PhotoCdDecoder final : public MemoryDecoder {
 public:
     static constexpr int kWidth = 768;
     static constexpr int kHeight = 512;
@@ -26,7 +26,7 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
 };
 
 }  // namespace zendavo

@@ -8,7 +8,7 @@
 
 #include <png.h>
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "util/large_buffer.h"
 #include "formats/over_white.h"
 
@@ -22,7 +22,8 @@ struct PngDecoder::Session {
 
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::FILE* file = nullptr;
+    std::span<const std::uint8_t> bytes;
+    std::size_t position = 0;
     std::jmp_buf jump;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -59,11 +60,13 @@ void plainFree(png_structp, png_voidp pointer)
     std::free(pointer);
 }
 
-void readFromFile(png_structp png, png_bytep into, png_size_t count)
+void readFromMemory(png_structp png, png_bytep into, png_size_t count)
 {
     auto* session = static_cast<Session*>(png_get_io_ptr(png));
-    if (std::fread(into, 1, count, session->file) != count)
+    if (count > session->bytes.size() - session->position)
         png_error(png, "reading png image error");
+    std::memcpy(into, session->bytes.data() + session->position, count);
+    session->position += count;
 }
 
 // png_get_* only look things up and never raise an error.
@@ -110,7 +113,7 @@ bool readInfo(Session& s, PictureMetadata& metadata)
     if (setjmp(s.jump)) return false;
     png_set_user_limits(s.png, kMaxImageSide, kMaxImageSide);
     png_set_chunk_malloc_max(s.png, PngDecoder::kMaxLibraryAllocation);
-    png_set_read_fn(s.png, &s, readFromFile);
+    png_set_read_fn(s.png, &s, readFromMemory);
     png_read_info(s.png, s.info);
     png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colourType, nullptr, nullptr,
                  nullptr);
@@ -135,7 +138,7 @@ bool takePalette(Session& s, std::vector<PaletteEntry>& palette)
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(s.png, s.info, &entries, &count) != PNG_INFO_PLTE || count < 1) return false;
-    if (count > static_cast<int>(RasterImage::kMaxPaletteEntries)) return false;
+    if (count > static_cast<int>(Picture::kMaxPaletteEntries)) return false;
     png_bytep alpha = nullptr;
     int alphaCount = 0;
     if (png_get_tRNS(s.png, s.info, &alpha, &alphaCount, nullptr) != PNG_INFO_tRNS) alphaCount = 0;
@@ -172,11 +175,11 @@ int prepare(Session& s)
     return setUpTransformations(s);
 }
 
-bool readStraight(Session& s, RasterImage& image, int passes)
+bool readStraight(Session& s, Picture& image, int passes)
 {
     if (setjmp(s.jump)) return false;
     // Whatever the transformations give must fit the rows exactly.
-    if (png_get_rowbytes(s.png, s.info) != image.rowBytes()) return false;
+    if (png_get_rowbytes(s.png, s.info) != image.stride()) return false;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 r = 0; r < s.height; ++r)
             png_read_row(s.png, image.row(static_cast<int>(r)), nullptr);
@@ -199,7 +202,7 @@ void compositeRow(const std::uint8_t* in, std::uint8_t* out, png_uint_32 width, 
 }
 
 // Interlaced pictures need every row kept until the last pass; others one row at a time.
-bool readWithAlpha(Session& s, RasterImage& image, int passes, std::uint8_t* samples)
+bool readWithAlpha(Session& s, Picture& image, int passes, std::uint8_t* samples)
 {
     if (setjmp(s.jump)) return false;
     const std::size_t rowBytes = static_cast<std::size_t>(s.width) * s.channels;
@@ -225,7 +228,7 @@ bool PngDecoder::start()
 {
     session_ = std::make_unique<Session>();
     Session& s = *session_;
-    s.file = file_.get();
+    s.bytes = data_;
     s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, abandonPng, ignorePngWarning,
                                      nullptr, limitedMalloc, plainFree);
     if (!s.png) return false;
@@ -233,13 +236,13 @@ bool PngDecoder::start()
     if (!s.info || !readInfo(s, metadata_)) return false;
     // Every row costs at least its filter byte and samples in the deflate stream.
     const std::int64_t rawBytes = static_cast<std::int64_t>(s.height) * (s.fileRowBytes + 1);
-    if (rawBytes > fileLength(file_.get()) * kMaxDeflateRatio) return false;
+    if (rawBytes > static_cast<std::int64_t>(data_.size()) * kMaxDeflateRatio) return false;
     width_ = static_cast<int>(s.width);
     height_ = static_cast<int>(s.height);
     return true;
 }
 
-bool PngDecoder::decode(RasterImage& target)
+bool PngDecoder::decode(Picture& target)
 {
     Session& s = *session_;
     const bool palette = s.colourType == PNG_COLOR_TYPE_PALETTE;

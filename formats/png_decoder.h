@@ -9,7 +9,7 @@
 
 namespace zendavo {
 
-class PngDecoder final : public FileDecoder {
+class PngDecoder final : public MemoryDecoder {
 public:
     // No single allocation inside libpng may exceed this (chunk data, decompressed text, ICC).
     static constexpr std::size_t kMaxLibraryAllocation = 16 << 20;
@@ -23,7 +23,7 @@ public:
 
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
     std::unique_ptr<Session> session_;

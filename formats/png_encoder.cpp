@@ -87,34 +87,37 @@ void setMetadata(png_structp png, png_infop info, const OutputMetadata& metadata
 }
 
 // libpng leaves this function by longjmp: no object with a destructor lives in it.
-bool compress(PngWriting& w, const BmpRows& rows, const OutputMetadata* metadata)
+bool compress(PngWriting& w, const PictureView& rows, const OutputMetadata* metadata)
 {
     if (setjmp(w.jump)) return false;
     png_set_write_fn(w.png, &w, appendBytes, flushNothing);
-    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(rows.width),
-                 static_cast<png_uint_32>(rows.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(rows.width()),
+                 static_cast<png_uint_32>(rows.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (metadata) setMetadata(w.png, w.info, *metadata);
     png_write_info(w.png, w.info);
-    png_set_bgr(w.png);
+    if (rows.layout() == PixelLayout::Bgr24) png_set_bgr(w.png);
     // libpng copies each row before transforming it, so the buffer is only read.
-    for (int r = 0; r < rows.height; ++r) png_write_row(w.png, const_cast<png_bytep>(rows.row(r)));
+    for (int r = 0; r < rows.height(); ++r) png_write_row(w.png, const_cast<png_bytep>(rows.row(r)));
     png_write_end(w.png, nullptr);
     return true;
 }
 
 }  // namespace
 
-bool encodePng(const BmpRows& rows, const OutputMetadata* metadata,
+bool encodePng(const PictureView& picture, const OutputMetadata* metadata,
                std::vector<std::uint8_t>& encoded)
 {
+    if (picture.empty() ||
+        (picture.layout() != PixelLayout::Bgr24 && picture.layout() != PixelLayout::Rgb24))
+        return false;
     PngWriting w;
     w.encoded = &encoded;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, abandonPng, ignorePngWarning);
     if (w.png) w.info = png_create_info_struct(w.png);
     if (!w.info) return false;
     encoded.clear();
-    return compress(w, rows, metadata);
+    return compress(w, picture, metadata);
 }
 
 }  // namespace zendavo

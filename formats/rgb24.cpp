@@ -33,7 +33,7 @@ void argbRow(const std::uint8_t* in, std::uint8_t* out, int width)
 
 }  // namespace
 
-bool toRgb24(const RasterImage& source, RasterImage& target)
+bool toRgb24(const Picture& source, Picture& target)
 {
     if (source.empty() || !target.create(source.width(), source.height(), 24)) return false;
     for (int r = 0; r < source.height(); ++r) {
@@ -47,7 +47,7 @@ bool toRgb24(const RasterImage& source, RasterImage& target)
                     paletteRow(in, out, source.width(), source.palette());
                 break;
             case 32: argbRow(in, out, source.width()); break;
-            default: std::copy_n(in, source.rowBytes(), out); break;
+            default: std::copy_n(in, source.stride(), out); break;
         }
     }
     return true;

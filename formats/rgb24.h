@@ -1,7 +1,7 @@
 // Makes a 24-bit copy of an 8-bit (palette or grey) or 32-bit picture.
 #pragma once
 
-#include "formats/raster_image.h"
+#include "imaging/picture.h"
 
 namespace zendavo {
 
@@ -10,6 +10,6 @@ namespace zendavo {
 // equal red, green and blue, and alpha is dropped (the decoders lay transparency over white
 // before a picture gets here). False when the source is empty or the target's storage cannot
 // be obtained.
-bool toRgb24(const RasterImage& source, RasterImage& target);
+bool toRgb24(const Picture& source, Picture& target);
 
 }  // namespace zendavo

@@ -1,13 +1,14 @@
 #include "formats/tiff_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include <tiffio.h>
 
-#include "formats/image_limits.h"
+#include "imaging/image_limits.h"
 #include "formats/over_white.h"
 
 namespace zendavo {
@@ -26,15 +27,72 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
-TIFF* openQuietly(const std::filesystem::path& path)
+// libtiff's file procedures over bytes in memory; the handle is the decoder's reader.
+using MemoryFile = TiffDecoder::Reader;
+
+tmsize_t readMemory(thandle_t handle, void* into, tmsize_t count)
+{
+    auto& file = *static_cast<MemoryFile*>(handle);
+    if (count < 0) return -1;
+    const std::uint64_t size = file.bytes.size();
+    const std::uint64_t left = file.position < size ? size - file.position : 0;
+    const auto n = static_cast<std::size_t>(std::min(left, static_cast<std::uint64_t>(count)));
+    if (n > 0) std::memcpy(into, file.bytes.data() + file.position, n);
+    file.position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t writeNothing(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+// As lseek: the offset is signed, a position before the start is refused, and one past the
+// end is allowed (reads there give nothing).
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
+{
+    auto& file = *static_cast<MemoryFile*>(handle);
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(file.position);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(file.bytes.size());
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    std::int64_t target = 0;
+    if (__builtin_add_overflow(base, static_cast<std::int64_t>(offset), &target) || target < 0)
+        return static_cast<toff_t>(-1);
+    file.position = static_cast<std::uint64_t>(target);
+    return file.position;
+}
+
+int closeNothing(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeOfMemory(thandle_t handle)
+{
+    return static_cast<MemoryFile*>(handle)->bytes.size();
+}
+
+int mapNothing(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void unmapNothing(thandle_t, void*, toff_t) {}
+
+TIFF* openQuietly(MemoryFile& file)
 {
     const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ignoreTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreTiffMessage, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
-    // "m": plain reads rather than a mapping, so a file cut short while read cannot fault.
-    return TIFFOpenExt(path.c_str(), "rm", options.get());
+    // "m": plain reads through the procedures above, as from a file.
+    return TIFFClientOpenExt("memory", "rm", &file, readMemory, writeNothing, seekMemory,
+                             closeNothing, sizeOfMemory, mapNothing, unmapNothing, options.get());
 }
 
 // libtiff hands alpha pictures back premultiplied; without alpha, alpha is 255.
@@ -77,7 +135,7 @@ bool hasDataForPicture(TIFF* tiff, std::int64_t fileBytes, std::uint32_t width,
 }
 
 // Rows stored top first in strips: one strip of samples at a time instead of the whole picture.
-bool readByStrips(TIFF* tiff, RasterImage& image, std::uint32_t rowsPerStrip)
+bool readByStrips(TIFF* tiff, Picture& image, std::uint32_t rowsPerStrip)
 {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
@@ -93,7 +151,7 @@ bool readByStrips(TIFF* tiff, RasterImage& image, std::uint32_t rowsPerStrip)
     return true;
 }
 
-bool readWhole(TIFF* tiff, RasterImage& image)
+bool readWhole(TIFF* tiff, Picture& image)
 {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
@@ -122,19 +180,20 @@ std::uint32_t usableRowsPerStrip(TIFF* tiff, std::uint32_t height)
 
 bool TiffDecoder::start()
 {
-    tiff_ = openQuietly(path_);
+    reader_ = {data_, 0};
+    tiff_ = openQuietly(reader_);
     std::uint32_t width = 0, height = 0;
     if (!tiff_ || TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
         TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0 ||
         !withinImageLimits(width, height) ||
-        !hasDataForPicture(tiff_, fileLength(file_.get()), width, height))
+        !hasDataForPicture(tiff_, static_cast<std::int64_t>(data_.size()), width, height))
         return false;
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     return true;
 }
 
-bool TiffDecoder::decode(RasterImage& target)
+bool TiffDecoder::decode(Picture& target)
 {
     bool ok = target.create(width_, height_, 24);
     try {
@@ -154,6 +213,7 @@ void TiffDecoder::finish()
 {
     if (tiff_) TIFFClose(tiff_);
     tiff_ = nullptr;
+    reader_ = {};
 }
 
 }  // namespace zendavo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "formats/image_decoder.h"
 
@@ -9,7 +10,7 @@ struct tiff;
 
 namespace zendavo {
 
-class TiffDecoder final : public FileDecoder {
+class TiffDecoder final : public MemoryDecoder {
 public:
     // A strip or tile can hold at most this many times its own size of samples; more would be
     // a picture the file has no data for.
@@ -17,11 +18,18 @@ public:
 
     ~TiffDecoder() override { finish(); }
 
+    // What libtiff reads through: the bytes and its position in them.
+    struct Reader {
+        std::span<const std::uint8_t> bytes;
+        std::uint64_t position = 0;
+    };
+
 private:
     bool start() override;
-    bool decode(RasterImage& target) override;
+    bool decode(Picture& target) override;
     void finish() override;
 
+    Reader reader_;
     struct tiff* tiff_ = nullptr;
 };
 

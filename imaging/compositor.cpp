@@ -56,19 +56,29 @@ void blendUnlessKey(std::uint8_t* out, const std::uint8_t* mark, std::int64_t pi
 
 }  // namespace
 
+std::vector<SizeWarning> sizeWarnings(int pictureWidth, int pictureHeight, int markWidth,
+                                      int markHeight)
+{
+    std::vector<SizeWarning> warnings;
+    if (pictureHeight < markHeight) warnings.push_back(SizeWarning::TallerThanPicture);
+    if (pictureWidth < markWidth) warnings.push_back(SizeWarning::WiderThanPicture);
+    return warnings;
+}
+
 bool compositeInPlace(BmpBuffer& picture, const BmpBuffer& watermark,
                       const WatermarkSettings& settings, const SizeWarningHandler& onSizeWarning,
                       ColourValue keyColour, int opacity)
 {
-    const BmpInfo src = readBmpInfo(picture.bytes);
-    const BmpInfo mark = readBmpInfo(watermark.bytes);
-    if (!isUsableBitmap(src, picture.size()) || !isUsableBitmap(mark, watermark.size()))
-        return false;
+    const std::optional<MutablePictureView> src = picture.mutablePixels();
+    const std::optional<PictureView> mark = watermark.pixels();
+    if (!src || !mark) return false;
 
-    const std::int64_t W = src.width, H = src.height, w = mark.width, h = mark.height;
+    const std::int64_t W = src->width(), H = src->height(), w = mark->width(), h = mark->height();
     const Placement at = computePlacement(settings, W, H, w, h);
-    if (H < h && onSizeWarning) onSizeWarning(SizeWarning::TallerThanPicture);
-    if (W < w && onSizeWarning) onSizeWarning(SizeWarning::WiderThanPicture);
+    if (onSizeWarning)
+        for (const SizeWarning warning : sizeWarnings(src->width(), src->height(), mark->width(),
+                                                      mark->height()))
+            onSizeWarning(warning);
 
     // Watermark column i lands on source column at.x + i; keep the part that overlaps.
     const std::int64_t firstColumn = std::max<std::int64_t>(0, -at.x);
@@ -78,12 +88,14 @@ bool compositeInPlace(BmpBuffer& picture, const BmpBuffer& watermark,
     if (firstColumn >= endColumn || firstRow >= endRow) return true;
 
     const std::int64_t pixelCount = endColumn - firstColumn;
+    const std::ptrdiff_t outOffset = 3 * (at.x + firstColumn);
+    const std::ptrdiff_t inOffset = 3 * firstColumn;
     if (opacity < kFullOpacity) {
         // Its own loop, so the full-opacity loop below stays exactly as fast as it was.
         const auto partial = static_cast<std::uint16_t>(std::max(opacity, 1));
         for (std::int64_t r = firstRow; r < endRow; ++r) {
-            std::uint8_t* out = picture.bytes.data() + pixelIndex(src, at.x + firstColumn, at.y + r);
-            const std::uint8_t* in = watermark.bytes.data() + pixelIndex(mark, firstColumn, r);
+            std::uint8_t* out = src->row(static_cast<int>(at.y + r)) + outOffset;
+            const std::uint8_t* in = mark->row(static_cast<int>(r)) + inOffset;
             if (keyColour == kWhite)
                 blendAll(out, in, 3 * pixelCount, partial);
             else
@@ -92,8 +104,8 @@ bool compositeInPlace(BmpBuffer& picture, const BmpBuffer& watermark,
         return true;
     }
     for (std::int64_t r = firstRow; r < endRow; ++r) {
-        std::uint8_t* out = picture.bytes.data() + pixelIndex(src, at.x + firstColumn, at.y + r);
-        const std::uint8_t* in = watermark.bytes.data() + pixelIndex(mark, firstColumn, r);
+        std::uint8_t* out = src->row(static_cast<int>(at.y + r)) + outOffset;
+        const std::uint8_t* in = mark->row(static_cast<int>(r)) + inOffset;
         if (keyColour == kWhite)
             multiplyAll(out, in, 3 * pixelCount);
         else
@@ -106,9 +118,7 @@ BmpBuffer composite(const BmpBuffer& source, const BmpBuffer& watermark,
                     const WatermarkSettings& settings, const SizeWarningHandler& onSizeWarning,
                     ColourValue keyColour)
 {
-    if (!isUsableBitmap(readBmpInfo(source.bytes), source.size()) ||
-        !isUsableBitmap(readBmpInfo(watermark.bytes), watermark.size()))
-        return {};
+    if (!source.pixels() || !watermark.pixels()) return {};
     BmpBuffer result = source;
     compositeInPlace(result, watermark, settings, onSizeWarning, keyColour);
     return result;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "imaging/bmp_buffer.h"
 #include "imaging/colour_value.h"
@@ -17,6 +18,11 @@ enum class SizeWarning {
 // Called once for every "watermark larger than the picture" condition, the height first; composing
 // goes on when it returns.
 using SizeWarningHandler = std::function<void(SizeWarning)>;
+
+// The warnings compositeInPlace reports for these sizes, in its order, so a run can ask before
+// drawing.
+std::vector<SizeWarning> sizeWarnings(int pictureWidth, int pictureHeight, int markWidth,
+                                      int markHeight);
 
 // Opacity in percent: 100 draws the multiplied value itself, P below it mixes it with the
 // photo's value as (s * (100 - P) + m * P + 50) div 100.

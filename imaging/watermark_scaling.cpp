@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kFilterSupport = 2;  // of both filters, in output pixels when enlarging
 
-void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
-{
-    for (std::size_t k = 0; k < 4; ++k) bytes[offset + k] = static_cast<std::uint8_t>(value >> (8 * k));
-}
-
 // The input range [first, last] that can reach each output position along one axis, widened
 // by a pixel so that it always covers the filter's support.
 struct Reach {
@@ -44,15 +39,14 @@ Reach reachOf(int inputSize, int outputSize)
 // Counts of non-white pixels over every top-left rectangle, rows counted from the top.
 class NonWhiteCounts {
 public:
-    explicit NonWhiteCounts(const BmpBuffer& picture)
+    explicit NonWhiteCounts(const PictureView& picture)
     {
-        const BmpInfo info = readBmpInfo(picture.bytes);
-        width_ = info.width;
-        sums_.assign(static_cast<std::size_t>(info.width + 1) * static_cast<std::size_t>(info.height + 1), 0);
-        for (int r = 0; r < info.height; ++r) {
-            const std::uint8_t* row = picture.bytes.data() + pixelIndex(info, 0, r);
+        width_ = picture.width();
+        sums_.assign(static_cast<std::size_t>(picture.width() + 1) * static_cast<std::size_t>(picture.height() + 1), 0);
+        for (int r = 0; r < picture.height(); ++r) {
+            const std::uint8_t* row = picture.row(r);
             std::uint32_t rowCount = 0;
-            for (int c = 0; c < info.width; ++c, row += 3) {
+            for (int c = 0; c < picture.width(); ++c, row += 3) {
                 rowCount += (row[0] & row[1] & row[2]) != 255;
                 at(c + 1, r + 1) = at(c + 1, r) + rowCount;
             }
@@ -89,37 +83,28 @@ ScaledSize scaledWatermarkSize(int width, int height, int photoWidth, int percen
 
 BmpBuffer resizeWatermark(const BmpBuffer& watermark, ScaledSize size)
 {
-    const BmpInfo in = readBmpInfo(watermark.bytes);
-    if (!isUsableBitmap(in, watermark.size()) || size.width < 1 || size.height < 1) return {};
+    const std::optional<PictureView> in = watermark.pixels();
+    if (!in || size.width < 1 || size.height < 1) return {};
 
-    // Same header as the original, with the new size; rows bottom-up as before.
-    const std::size_t headerSize = static_cast<std::size_t>(in.pixelOffset);
-    const std::int64_t stride = 3 * std::int64_t{size.width} + (size.width & 3);
-    const std::size_t pixelBytes = static_cast<std::size_t>(stride * size.height);
-    BmpBuffer out;
-    out.bytes.assign(watermark.bytes.begin(), watermark.bytes.begin() + static_cast<std::ptrdiff_t>(headerSize));
-    out.bytes.resize(headerSize + pixelBytes, 0);
-    putLittleEndian(out.bytes, 2, static_cast<std::uint32_t>(out.bytes.size()));
-    putLittleEndian(out.bytes, 18, static_cast<std::uint32_t>(size.width));
-    putLittleEndian(out.bytes, 22, static_cast<std::uint32_t>(size.height));
-    putLittleEndian(out.bytes, 34, static_cast<std::uint32_t>(pixelBytes));
-
-    const std::uint8_t* firstStoredRow = watermark.bytes.data() + (in.pixelEnd - in.height * in.stride);
-    if (!stbir_resize_uint8_generic(firstStoredRow, in.width, in.height, static_cast<int>(in.stride),
-                                    out.bytes.data() + headerSize, size.width, size.height,
-                                    static_cast<int>(stride), 3, STBIR_ALPHA_CHANNEL_NONE, 0,
-                                    STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR,
-                                    nullptr))
+    // Rows bottom-up as before: stb walks the stored rows from the lowest address.
+    BmpBuffer out = blankBmp(size.width, size.height);
+    std::optional<MutablePictureView> pixels = out.mutablePixels();
+    if (!pixels) return {};
+    const int last = in->height() - 1;
+    if (!stbir_resize_uint8_generic(in->row(last), in->width(), in->height(),
+                                    static_cast<int>(-in->stride()), pixels->row(size.height - 1),
+                                    size.width, size.height, static_cast<int>(-pixels->stride()), 3,
+                                    STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                    STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr))
         return {};
 
     // Float rounding or a filter's lobes must not leave a trace where the original is white.
-    const BmpInfo info = readBmpInfo(out.bytes);
-    const NonWhiteCounts counts(watermark);
-    const Reach columns = reachOf(in.width, size.width);
-    const Reach rows = reachOf(in.height, size.height);
+    const NonWhiteCounts counts(*in);
+    const Reach columns = reachOf(in->width(), size.width);
+    const Reach rows = reachOf(in->height(), size.height);
     for (int r = 0; r < size.height; ++r) {
         // Output row r (from the top) samples the original around its row r * h / h' from the top.
-        std::uint8_t* pixel = out.bytes.data() + pixelIndex(info, 0, r);
+        std::uint8_t* pixel = pixels->row(r);
         const auto ri = static_cast<std::size_t>(r);
         for (int c = 0; c < size.width; ++c, pixel += 3) {
             const auto ci = static_cast<std::size_t>(c);

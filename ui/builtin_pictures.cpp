@@ -38,16 +38,16 @@ QIcon programIcon()
 
 QImage imageOfBmp(const BmpBuffer& bmp)
 {
-    const BmpInfo info = readBmpInfo(bmp.view());
-    if (!isUsableBitmap(info, bmp.size()) || info.width <= 0 || info.height <= 0) return {};
-    QImage image(info.width, info.height, QImage::Format_RGB888);
-    for (int r = 0; r < info.height; ++r) {
+    const std::optional<PictureView> pixels = bmp.pixels();
+    if (!pixels) return {};
+    QImage image(pixels->width(), pixels->height(), QImage::Format_RGB888);
+    for (int r = 0; r < pixels->height(); ++r) {
         uchar* line = image.scanLine(r);
-        for (int c = 0; c < info.width; ++c) {
-            const auto at = static_cast<std::size_t>(pixelIndex(info, c, r));
-            line[3 * c] = bmp.bytes[at + 2];
-            line[3 * c + 1] = bmp.bytes[at + 1];
-            line[3 * c + 2] = bmp.bytes[at];
+        const std::uint8_t* in = pixels->row(r);
+        for (int c = 0; c < pixels->width(); ++c, in += 3) {
+            line[3 * c] = in[2];
+            line[3 * c + 1] = in[1];
+            line[3 * c + 2] = in[0];
         }
     }
     return image;

@@ -83,13 +83,14 @@ zendavo::BmpBuffer makePhoto(int width, int height)
 void writePpm(const zendavo::BmpBuffer& bmp, const fs::path& path)
 {
     const zendavo::BmpInfo info = zendavo::readBmpInfo(bmp.bytes);
+    const zendavo::PictureView pixels = bmp.pixels().value();
     std::vector<std::uint8_t> ppm;
     const std::string header =
         "P6\n" + std::to_string(info.width) + " " + std::to_string(info.height) + "\n255\n";
     ppm.assign(header.begin(), header.end());
     ppm.reserve(header.size() + 3 * std::size_t(info.width) * info.height);
     for (int r = 0; r < info.height; ++r) {
-        const std::uint8_t* row = bmp.bytes.data() + zendavo::pixelIndex(info, 0, r);
+        const std::uint8_t* row = pixels.row(r);
         for (int c = 0; c < info.width; ++c) {
             ppm.push_back(row[3 * c + 2]);
             ppm.push_back(row[3 * c + 1]);

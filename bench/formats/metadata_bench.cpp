@@ -11,13 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "formats/bmp_writer.h"
 #include "formats/image_encoder.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 #include "imaging/bmp_buffer.h"
 #include "tests/formats/metadata_fixtures.h"
 
@@ -52,9 +53,10 @@ zendavo::BmpBuffer makePhoto(int width, int height)
 zendavo::PictureMetadata fullMetadata()
 {
     using namespace zendavo::testing;
-    std::vector<std::uint8_t> thumbnail;
-    zendavo::encodeBmp(makePhoto(320, 240).view(), zendavo::EncoderFormat::Jpeg, " ",
-                       &thumbnail);
+    const std::vector<std::uint8_t> thumbnail =
+        zendavo::encodePicture(makePhoto(320, 240).pixels().value(), zendavo::EncoderFormat::Jpeg,
+                               {})
+            .value_or(std::vector<std::uint8_t>{});
     zendavo::PictureMetadata m;
     m.exif = exifBlock({{"Exif.Image.Make", "Canon"},
                         {"Exif.Image.Model", "Canon EOS R6"},
@@ -97,10 +99,16 @@ void encode(benchmark::State& state, const zendavo::BmpBuffer& bmp, bool carry)
 {
     zendavo::EncodeOptions options;
     if (carry) options.metadata = &metadata();
+    const zendavo::PictureView pixels = bmp.pixels().value();
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
-        if (zendavo::encodeBmp(bmp.view(), zendavo::EncoderFormat::Jpeg, " ", options, &out) != 1)
+        std::optional<std::vector<std::uint8_t>> encoded =
+            zendavo::encodePicture(pixels, zendavo::EncoderFormat::Jpeg, options);
+        if (!encoded) {
             state.SkipWithError("encoding failed");
+            break;
+        }
+        out = std::move(*encoded);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());

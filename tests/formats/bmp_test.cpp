@@ -26,7 +26,7 @@ TEST_F(BmpTest, TwentyFourBitLayoutsGiveThePicture)
               Case{"os2 core", {width, 3, 24, true}}}) {
             const Converted out = convertBytes(scratch, bmpFileBytes(picture, c.fixture));
             ASSERT_EQ(out.status, ConvertStatus::Ok) << c.name << " width " << width;
-            EXPECT_EQ(pictureOfBmp(out.bmp).rgb, picture.rgb) << c.name << " width " << width;
+            EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), picture.pixels()) << c.name << " width " << width;
             // Always written bottom-up, with a positive height.
             EXPECT_EQ(readBmpInfo(out.bmp.bytes).height, 3);
         }

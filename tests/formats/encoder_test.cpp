@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 BmpBuffer bmpOf(const Picture& p, int trailing = 0)
 {
     return makeBmp(
-        p.width, p.height, [&p](int c, int r) { return p.at(c, r); }, trailing);
+        p.width(), p.height(), [&p](int c, int r) { return rgbAt(p, c, r); }, trailing);
 }
 
 TEST(EncodedFileNameTest, NamingRule)
@@ -88,21 +88,21 @@ TEST_F(EncoderTest, JpegIsLibjpegAtItsDefaults)
 TEST_F(EncoderTest, JpegKeepsThePictureUpright)
 {
     // Smooth ramps survive compression closely, so a flipped or shifted picture shows.
-    Picture smooth{40, 24, Bytes(40 * 24 * 3)};
+    Picture smooth = rgbPicture(40, 24, Bytes(40 * 24 * 3));
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 40; ++c) {
             const std::size_t i = 3 * (r * 40 + c);
-            smooth.rgb[i] = static_cast<std::uint8_t>(c * 6);
-            smooth.rgb[i + 1] = static_cast<std::uint8_t>(r * 10);
-            smooth.rgb[i + 2] = static_cast<std::uint8_t>(128);
+            smooth.mutablePixels()[i] = static_cast<std::uint8_t>(c * 6);
+            smooth.mutablePixels()[i + 1] = static_cast<std::uint8_t>(r * 10);
+            smooth.mutablePixels()[i + 2] = static_cast<std::uint8_t>(128);
         }
     std::vector<std::uint8_t> encoded;
     ASSERT_EQ(encodeBmp(bmpOf(smooth).view(), EncoderFormat::Jpeg, " ", &encoded), 1);
     const Picture decoded = decodeJpegReference(encoded);
-    ASSERT_EQ(decoded.width, smooth.width);
-    ASSERT_EQ(decoded.height, smooth.height);
-    for (std::size_t k = 0; k < smooth.rgb.size(); ++k)
-        EXPECT_NEAR(decoded.rgb[k], smooth.rgb[k], 12) << k;
+    ASSERT_EQ(decoded.width(), smooth.width());
+    ASSERT_EQ(decoded.height(), smooth.height());
+    for (std::size_t k = 0; k < smooth.pixels().size(); ++k)
+        EXPECT_NEAR(decoded.pixels()[k], smooth.pixels()[k], 12) << k;
 }
 
 TEST_F(EncoderTest, JpegQualityIsAParameter)
@@ -178,7 +178,7 @@ TEST_F(EncoderTest, BmpIsWrittenAsTheWriterWritesIt)
     const std::size_t stride = (3 * 33 + 3) / 4 * 4;
     ASSERT_EQ(encoded.size(), 54 + stride * 17);
     EXPECT_EQ(readFile(scratch / "a.bmp"), encoded);
-    EXPECT_EQ(pictureOfBmp(BmpBuffer{encoded}).rgb, picture.rgb);
+    EXPECT_EQ(pictureOfBmp(BmpBuffer{encoded}).pixels(), picture.pixels());
     for (int k = 0; k < 17; ++k) EXPECT_EQ(encoded[54 + k * stride + stride - 1], 0);
     // The converter writes the same file from the same picture.
     ASSERT_EQ(convertToBmp(scratch / "a.bmp", scratch / "again.bmp"), ConvertStatus::Ok);
@@ -193,7 +193,46 @@ TEST_F(EncoderTest, PngIsLosslessRgb)
     EXPECT_EQ(encoded[24], 8);  // bit depth
     EXPECT_EQ(encoded[25], 2);  // colour type RGB
     ASSERT_EQ(convertToBmp(scratch / "a.png", scratch / "back.bmp"), ConvertStatus::Ok);
-    EXPECT_EQ(pictureOfBmp(BmpBuffer{readFile(scratch / "back.bmp")}).rgb, picture.rgb);
+    EXPECT_EQ(pictureOfBmp(BmpBuffer{readFile(scratch / "back.bmp")}).pixels(), picture.pixels());
+}
+
+// A decoded picture (red, green, blue, top down) and the same picture as a .bmp (blue, green,
+// red, bottom up) are two views of one kind: every encoder gives the same bytes for both.
+TEST(EncodePictureTest, RgbPictureAndBmpViewEncodeAlike)
+{
+    const Picture picture = patternPicture(37, 21);
+    const BmpBuffer bmp = bmpOf(picture, 3);
+    PictureMetadata metadata;
+    metadata.density = Density{1, 300, 300};
+    EncodeOptions options;
+    options.quality = 88;
+    options.metadata = &metadata;
+    for (const EncoderFormat format : {EncoderFormat::Jpeg, EncoderFormat::Png, EncoderFormat::Bmp}) {
+        const auto fromPicture = encodePicture(picture.view(), format, options);
+        const auto fromBmp = encodePicture(bmp.pixels().value(), format, options);
+        ASSERT_TRUE(fromPicture && fromBmp) << static_cast<int>(format);
+        EXPECT_EQ(*fromPicture, *fromBmp) << static_cast<int>(format);
+        std::vector<std::uint8_t> written;
+        ASSERT_EQ(encodeBmp(bmp.view(), format, " ", options, &written), 1);
+        EXPECT_EQ(written, *fromBmp) << static_cast<int>(format);
+    }
+}
+
+TEST(EncodePictureTest, OnlyColourPicturesAndKnownFormatsEncode)
+{
+    Picture grey;
+    ASSERT_TRUE(grey.create(4, 4, PixelLayout::Indexed8));
+    Picture argb;
+    ASSERT_TRUE(argb.create(4, 4, PixelLayout::Argb32));
+    const Picture rgb = patternPicture(4, 4);
+    for (const EncoderFormat format : {EncoderFormat::Jpeg, EncoderFormat::Png, EncoderFormat::Bmp}) {
+        EXPECT_FALSE(encodePicture(grey.view(), format, {})) << static_cast<int>(format);
+        EXPECT_FALSE(encodePicture(argb.view(), format, {})) << static_cast<int>(format);
+        EXPECT_FALSE(encodePicture(PictureView{}, format, {})) << static_cast<int>(format);
+    }
+    EXPECT_FALSE(encodePicture(rgb.view(), EncoderFormat::Gif, {}));
+    EXPECT_FALSE(encodePicture(rgb.view(), EncoderFormat::Tiff, {}));
+    EXPECT_TRUE(encodePicture(rgb.view(), EncoderFormat::Jpeg, {}));
 }
 
 }  // namespace

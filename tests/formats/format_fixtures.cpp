@@ -22,15 +22,30 @@
 namespace zendavo::testing {
 namespace fs = std::filesystem;
 
+Picture rgbPicture(int width, int height, Bytes rgb)
+{
+    Picture p;
+    if (!p.create(width, height, PixelLayout::Rgb24) || rgb.size() != p.pixels().size())
+        throw std::invalid_argument("rgbPicture: size and samples disagree");
+    std::copy(rgb.begin(), rgb.end(), p.mutablePixels().begin());
+    return p;
+}
+
+Rgb rgbAt(const Picture& picture, int c, int r)
+{
+    const std::span<const std::uint8_t> pixel = picture.view().rowSpan(r).subspan(3 * static_cast<std::size_t>(c), 3);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
 Picture patternPicture(int width, int height)
 {
-    Picture p{width, height, Bytes(3 * static_cast<std::size_t>(width) * height)};
+    Picture p = rgbPicture(width, height, Bytes(3 * static_cast<std::size_t>(width) * height));
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             const std::size_t i = 3 * (static_cast<std::size_t>(r) * width + c);
-            p.rgb[i] = static_cast<std::uint8_t>(255 * c / std::max(1, width - 1));
-            p.rgb[i + 1] = static_cast<std::uint8_t>(255 * r / std::max(1, height - 1));
-            p.rgb[i + 2] = static_cast<std::uint8_t>((c * 7 + r * 13) % 256);
+            p.mutablePixels()[i] = static_cast<std::uint8_t>(255 * c / std::max(1, width - 1));
+            p.mutablePixels()[i + 1] = static_cast<std::uint8_t>(255 * r / std::max(1, height - 1));
+            p.mutablePixels()[i + 2] = static_cast<std::uint8_t>((c * 7 + r * 13) % 256);
         }
     return p;
 }
@@ -38,15 +53,15 @@ Picture patternPicture(int width, int height)
 Picture pictureOfBmp(const BmpBuffer& bmp)
 {
     const BmpInfo info = readBmpInfo(bmp.bytes);
-    Picture p{info.width, info.height,
-              Bytes(3 * static_cast<std::size_t>(info.width) * info.height)};
+    Picture p = rgbPicture(info.width, info.height,
+              Bytes(3 * static_cast<std::size_t>(info.width) * info.height));
     for (int r = 0; r < info.height; ++r)
         for (int c = 0; c < info.width; ++c) {
             const Rgb px = pixelAt(bmp, c, r);
             const std::size_t i = 3 * (static_cast<std::size_t>(r) * info.width + c);
-            p.rgb[i] = px.r;
-            p.rgb[i + 1] = px.g;
-            p.rgb[i + 2] = px.b;
+            p.mutablePixels()[i] = px.r;
+            p.mutablePixels()[i + 1] = px.g;
+            p.mutablePixels()[i + 2] = px.b;
         }
     return p;
 }
@@ -115,8 +130,8 @@ Bytes jpegBytes(const Picture& picture, JpegKind kind, int quality, bool progres
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest(&codec, &out, &outSize);
-    codec.image_width = static_cast<JDIMENSION>(picture.width);
-    codec.image_height = static_cast<JDIMENSION>(picture.height);
+    codec.image_width = static_cast<JDIMENSION>(picture.width());
+    codec.image_height = static_cast<JDIMENSION>(picture.height());
     codec.input_components = kind == JpegKind::Colour ? 3 : kind == JpegKind::Grey ? 1 : 4;
     codec.in_color_space = kind == JpegKind::Colour ? JCS_RGB
                            : kind == JpegKind::Grey ? JCS_GRAYSCALE
@@ -133,11 +148,11 @@ Bytes jpegBytes(const Picture& picture, JpegKind kind, int quality, bool progres
     }
     jpeg_start_compress(&codec, TRUE);
     writeJpegMarkers(codec, markers);
-    Bytes row(4 * static_cast<std::size_t>(picture.width));
+    Bytes row(4 * static_cast<std::size_t>(picture.width()));
     while (codec.next_scanline < codec.image_height) {
         const int r = static_cast<int>(codec.next_scanline);
-        for (int c = 0; c < picture.width; ++c) {
-            const Rgb p = picture.at(c, r);
+        for (int c = 0; c < picture.width(); ++c) {
+            const Rgb p = rgbAt(picture, c, r);
             if (kind == JpegKind::Colour) {
                 row[3 * c] = p.r, row[3 * c + 1] = p.g, row[3 * c + 2] = p.b;
             } else if (kind == JpegKind::Grey) {
@@ -202,12 +217,12 @@ private:
 Picture decodeJpegReference(std::span<const std::uint8_t> jpeg)
 {
     ReferenceJpegReader reader(jpeg);
-    Picture p{reader.width(), reader.height(), {}};
-    p.rgb.resize(3 * static_cast<std::size_t>(p.width) * p.height);
+    Picture p = rgbPicture(reader.width(), reader.height(),
+                           Bytes(3 * static_cast<std::size_t>(reader.width()) * reader.height()));
     const bool grey = reader.components() == 1;
     for (std::size_t r = 0; const Bytes* row = reader.nextRow(); ++r)
-        for (int c = 0; c < p.width; ++c)
-            for (int k = 0; k < 3; ++k) p.rgb[3 * (r * p.width + c) + k] = grey ? (*row)[c] : (*row)[3 * c + k];
+        for (int c = 0; c < p.width(); ++c)
+            for (int k = 0; k < 3; ++k) p.mutablePixels()[3 * (r * p.width() + c) + k] = grey ? (*row)[c] : (*row)[3 * c + k];
     return p;
 }
 
@@ -507,8 +522,8 @@ Bytes bmpFileBytes(const Picture& picture, const BmpFileFixture& fixture)
     for (int k = 0; k < height; ++k) {
         const int r = topDown ? k : height - 1 - k;
         std::uint8_t* out = bytes.data() + headerBytes + k * rowBytes;
-        for (int c = 0; c < fixture.width && c < picture.width && r < picture.height; ++c) {
-            const Rgb p = picture.at(c, r);
+        for (int c = 0; c < fixture.width && c < picture.width() && r < picture.height(); ++c) {
+            const Rgb p = rgbAt(picture, c, r);
             if (fixture.bitCount == 24) {
                 out[3 * c] = p.b, out[3 * c + 1] = p.g, out[3 * c + 2] = p.r;
             } else if (fixture.bitCount == 32) {

@@ -12,25 +12,20 @@
 
 #include "formats/convert_status.h"
 #include "formats/image_converter.h"
-#include "formats/picture_metadata.h"
+#include "imaging/picture_metadata.h"
 #include "imaging/bmp_buffer.h"
+#include "imaging/picture.h"
 #include "support/bmp_fixture.h"
 #include "support/test_files.h"
 
 namespace zendavo::testing {
 
-// A picture as rows of red, green, blue, top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    Bytes rgb;
+// Test pictures are the decoders' own type with red, green, blue rows (PixelLayout::Rgb24).
+// width x height from tightly packed rows of red, green, blue, top row first.
+Picture rgbPicture(int width, int height, Bytes rgb);
 
-    Rgb at(int c, int r) const
-    {
-        const std::size_t i = 3 * (static_cast<std::size_t>(r) * width + c);
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
+// The pixel at column c, row r from the top of an Rgb24 picture.
+Rgb rgbAt(const Picture& picture, int c, int r);
 
 // Smooth colour ramps with some texture, distinct enough that a misplaced row shows.
 Picture patternPicture(int width, int height);

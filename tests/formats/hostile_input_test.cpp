@@ -37,8 +37,8 @@ std::vector<Sample> validSamples()
     samples.push_back({"grey jpeg", jpegBytes(picture, JpegKind::Grey)});
     samples.push_back({"bmp", bmpFileBytes(picture, {23, 17, 24, false})});
     samples.push_back({"os2 bmp", bmpFileBytes(picture, {23, 17, 24, true})});
-    samples.push_back({"png", pngBytes({23, 17, 2, 8, picture.rgb})});
-    PngFixture interlaced{23, 17, 2, 8, picture.rgb};
+    samples.push_back({"png", pngBytes({23, 17, 2, 8, picture.pixels()})});
+    PngFixture interlaced{23, 17, 2, 8, picture.pixels()};
     interlaced.interlaced = true;
     samples.push_back({"interlaced png", pngBytes(interlaced)});
     PngFixture palette{23, 17, 3, 4, Bytes(23 * 17, 3)};
@@ -46,13 +46,13 @@ std::vector<Sample> validSamples()
     samples.push_back({"palette png", pngBytes(palette)});
     {
         ScratchFolder scratch;
-        writeTiff(scratch / "t.tif", {{23, 17, 3, picture.rgb}});
+        writeTiff(scratch / "t.tif", {{23, 17, 3, picture.pixels()}});
         samples.push_back({"tiff", readFile(scratch / "t.tif")});
     }
     Bytes compressed;
     for (int r = 0; r < 17; ++r) {
         const Bytes line =
-            pcxEncodeLine(Bytes(picture.rgb.begin() + r * 69, picture.rgb.begin() + r * 69 + 24));
+            pcxEncodeLine(Bytes(picture.pixels().begin() + r * 69, picture.pixels().begin() + r * 69 + 24));
         compressed.insert(compressed.end(), line.begin(), line.end());
     }
     samples.push_back({"pcx", pcxBytes({0, 0, 22, 16, 8, 1, 24, compressed, Bytes(768, 5)})});
@@ -330,10 +330,10 @@ TEST_F(HostileInputTest, BoundsLeaveGenuinePicturesAlone)
     EXPECT_EQ(convertBytes(scratch, jpegBytes(wide, JpegKind::Colour, 90, true)).status,
               ConvertStatus::Ok);
     // A flat picture compresses extremely well and is still no bomb.
-    const Picture flat{4000, 3000, Bytes(4000 * 3000 * 3, 200)};
+    const Picture flat = rgbPicture(4000, 3000, Bytes(4000 * 3000 * 3, 200));
     EXPECT_EQ(convertBytes(scratch, jpegBytes(flat, JpegKind::Colour, 75, true)).status,
               ConvertStatus::Ok);
-    EXPECT_EQ(convertBytes(scratch, pngBytes({4000, 3000, 2, 8, flat.rgb})).status,
+    EXPECT_EQ(convertBytes(scratch, pngBytes({4000, 3000, 2, 8, flat.pixels()})).status,
               ConvertStatus::Ok);
     Bytes runs;
     for (int r = 0; r < 3000; ++r) {

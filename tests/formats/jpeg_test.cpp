@@ -44,9 +44,9 @@ TEST_F(JpegTest, ColourGivesLibjpegsPixels)
         ASSERT_EQ(out.status, ConvertStatus::Ok);
         const Picture reference = decodeJpegReference(jpeg);
         const Picture got = pictureOfBmp(out.bmp);
-        EXPECT_EQ(got.width, 37);
-        EXPECT_EQ(got.height, 23);
-        EXPECT_EQ(got.rgb, reference.rgb) << "progressive " << progressive;
+        EXPECT_EQ(got.width(), 37);
+        EXPECT_EQ(got.height(), 23);
+        EXPECT_EQ(got.pixels(), reference.pixels()) << "progressive " << progressive;
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(JpegTest, TallPictureFillsEveryRow)
     const Bytes jpeg = jpegBytes(patternPicture(3, 301));
     const Converted out = convertBytes(scratch, jpeg);
     ASSERT_EQ(out.status, ConvertStatus::Ok);
-    EXPECT_EQ(pictureOfBmp(out.bmp).rgb, decodeJpegReference(jpeg).rgb);
+    EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), decodeJpegReference(jpeg).pixels());
 }
 
 TEST_F(JpegTest, GreyGivesEqualChannels)
@@ -65,10 +65,10 @@ TEST_F(JpegTest, GreyGivesEqualChannels)
     const Converted out = convertBytes(scratch, jpeg);
     ASSERT_EQ(out.status, ConvertStatus::Ok);
     const Picture got = pictureOfBmp(out.bmp);
-    EXPECT_EQ(got.rgb, decodeJpegReference(jpeg).rgb);
-    for (int r = 0; r < got.height; ++r)
-        for (int c = 0; c < got.width; ++c) {
-            const Rgb p = got.at(c, r);
+    EXPECT_EQ(got.pixels(), decodeJpegReference(jpeg).pixels());
+    for (int r = 0; r < got.height(); ++r)
+        for (int c = 0; c < got.width(); ++c) {
+            const Rgb p = rgbAt(got, c, r);
             EXPECT_TRUE(p.r == p.g && p.g == p.b);
         }
 }
@@ -83,16 +83,16 @@ TEST_F(JpegTest, CmykWithoutProfileIsInvertedInk)
         ASSERT_EQ(out.status, ConvertStatus::Ok);
         const Picture got = pictureOfBmp(out.bmp);
         const Bytes cmyk = decodeJpegCmykReference(jpeg);
-        ASSERT_EQ(got.width, 24);
+        ASSERT_EQ(got.width(), 24);
         for (int k = 0; k < 24 * 16; ++k) {
             const unsigned black = cmyk[4 * k + 3];
             auto ink = [&](int ch) {
                 return static_cast<std::uint8_t>((cmyk[4 * k + ch] * black + 127) / 255);
             };
-            EXPECT_EQ(got.at(k % 24, k / 24), (Rgb{ink(0), ink(1), ink(2)})) << k;
+            EXPECT_EQ(rgbAt(got, k % 24, k / 24), (Rgb{ink(0), ink(1), ink(2)})) << k;
             // The fixture stores no black ink, so the picture is close to what was written
             // (less close through YCCK's subsampled chroma).
-            EXPECT_NEAR(got.at(k % 24, k / 24).r, picture.at(k % 24, k / 24).r,
+            EXPECT_NEAR(rgbAt(got, k % 24, k / 24).r, rgbAt(picture, k % 24, k / 24).r,
                         kind == JpegKind::Cmyk ? 12 : 48)
                 << k;
         }
@@ -128,10 +128,10 @@ TEST_F(JpegTest, CmykWithProfileIsConvertedThroughIt)
     cmsDeleteTransform(transform);
     cmsCloseProfile(srgb);
     cmsCloseProfile(source);
-    EXPECT_EQ(got.rgb, expected);
+    EXPECT_EQ(got.pixels(), expected);
     // Ink-free paper stays (nearly) white, and the profile's colours follow the picture.
     for (int k = 0; k < 24 * 16; k += 37)
-        EXPECT_NEAR(got.at(k % 24, k / 24).g, picture.at(k % 24, k / 24).g, 24) << k;
+        EXPECT_NEAR(rgbAt(got, k % 24, k / 24).g, rgbAt(picture, k % 24, k / 24).g, 24) << k;
 }
 
 TEST_F(JpegTest, CmykCutInsideItsHeaderIsUndecodable)

@@ -157,7 +157,7 @@ Bytes encoded(const BmpBuffer& bmp, EncoderFormat format, const EncodeOptions& o
 
 BmpBuffer bmpOf(const Picture& p)
 {
-    return makeBmp(p.width, p.height, [&p](int c, int r) { return p.at(c, r); });
+    return makeBmp(p.width(), p.height(), [&p](int c, int r) { return rgbAt(p, c, r); });
 }
 
 // A photo's metadata as a camera and an editor leave it.
@@ -273,8 +273,8 @@ TEST_F(MetadataEncoderTest, JpegCarriesEveryBlockInOrder)
     EXPECT_EQ(seen.xmp.at("Xmp.xmp.Rating"), "5");
     EXPECT_EQ(seen.iptc.at("Iptc.Application2.City"), "Sydney");
     EXPECT_EQ(seen.icc, metadata.icc);
-    EXPECT_EQ(decodeJpegReference(out).rgb,
-              decodeJpegReference(encoded(bmp, EncoderFormat::Jpeg, {})).rgb);
+    EXPECT_EQ(decodeJpegReference(out).pixels(),
+              decodeJpegReference(encoded(bmp, EncoderFormat::Jpeg, {})).pixels());
 }
 
 TEST_F(MetadataEncoderTest, WithoutMetadataTheJpegIsUnchanged)
@@ -339,7 +339,7 @@ TEST_F(MetadataEncoderTest, DamagedOrUnfitBlocksAreDroppedAndThePhotoWritten)
         EXPECT_EQ(!back.icc.empty(), c.icc) << c.name;
         EXPECT_EQ(back.withHeader(JPEG_APP0 + 13, "Photoshop 3.0").size(), c.iptc ? 1u : 0u)
             << c.name;
-        EXPECT_EQ(decodeJpegReference(out).width, 37) << c.name;
+        EXPECT_EQ(decodeJpegReference(out).width(), 37) << c.name;
 
         // PNG has no marker size limit; the rest is dropped the same way.
         ASSERT_EQ(encodeBmp(bmp.view(), EncoderFormat::Png, " ", carrying(m), &out), 1) << c.name;

@@ -73,11 +73,11 @@ TEST_F(PcxTest, EightBitOddWidthWithPaddedLines)
         scratch, pcxBytes({0, 0, width - 1, height - 1, 8, 1, 6, compressed, palette}));
     ASSERT_EQ(out.status, ConvertStatus::Ok);
     const Picture got = pictureOfBmp(out.bmp);
-    ASSERT_EQ(got.width, width);
-    ASSERT_EQ(got.height, height);
+    ASSERT_EQ(got.width(), width);
+    ASSERT_EQ(got.height(), height);
     for (int k = 0; k < width * height; ++k) {
         const int i = expectedIndexes[k];
-        EXPECT_EQ(got.at(k % width, k / width),
+        EXPECT_EQ(rgbAt(got, k % width, k / width),
                   (Rgb{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]}));
     }
 }
@@ -90,7 +90,7 @@ TEST_F(PcxTest, TwentyFourBitPlanes)
     for (int r = 0; r < 4; ++r) {
         Bytes line(3 * bytesPerLine, 0);
         for (int c = 0; c < 7; ++c) {
-            const Rgb p = picture.at(c, r);
+            const Rgb p = rgbAt(picture, c, r);
             line[c] = p.r;
             line[bytesPerLine + c] = p.g;
             line[2 * bytesPerLine + c] = p.b;
@@ -102,7 +102,7 @@ TEST_F(PcxTest, TwentyFourBitPlanes)
     const Converted out =
         convertBytes(scratch, pcxBytes({10, 20, 16, 23, 8, 3, bytesPerLine, compressed, {}}));
     ASSERT_EQ(out.status, ConvertStatus::Ok);
-    EXPECT_EQ(pictureOfBmp(out.bmp).rgb, picture.rgb);
+    EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), picture.pixels());
 }
 
 TEST_F(PcxTest, RunCrossingTheLineEndIsCut)
@@ -113,9 +113,9 @@ TEST_F(PcxTest, RunCrossingTheLineEndIsCut)
         convertBytes(scratch, pcxBytes({0, 0, 3, 1, 8, 1, 4, compressed, greyRampPalette()}));
     ASSERT_EQ(out.status, ConvertStatus::Ok);
     const Picture got = pictureOfBmp(out.bmp);
-    EXPECT_EQ(got.at(0, 0), (Rgb{0x11, 0xEE, 0x08}));
-    EXPECT_EQ(got.at(3, 0), (Rgb{0x22, 0xDD, 0x11}));
-    EXPECT_EQ(got.at(0, 1), (Rgb{0x33, 0xCC, 0x19}));
+    EXPECT_EQ(rgbAt(got, 0, 0), (Rgb{0x11, 0xEE, 0x08}));
+    EXPECT_EQ(rgbAt(got, 3, 0), (Rgb{0x22, 0xDD, 0x11}));
+    EXPECT_EQ(rgbAt(got, 0, 1), (Rgb{0x33, 0xCC, 0x19}));
 }
 
 TEST_F(PcxTest, BadHeadersAndShortFilesAreUndecodable)

@@ -60,7 +60,7 @@ TEST_F(PictureDetailsTest, JpegBlocksAreGathered)
 TEST_F(PictureDetailsTest, PngBlocksAreGathered)
 {
     const Picture picture = patternPicture(5, 4);
-    PngFixture png{5, 4, 2, 8, picture.rgb};
+    PngFixture png{5, 4, 2, 8, picture.pixels()};
     png.exif = exifBlock({{"Exif.Image.Artist", "Someone"}});
     png.icc = rgbIccProfile();
     png.xmp = xmpPacket({{"Xmp.dc.creator", "Someone"}});
@@ -83,27 +83,29 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
     const Picture picture = patternPicture(30, 20);
     JpegMarkers markers;
     markers.exif = exifBlock({{"Exif.Image.Orientation", "6"}});
-    writeBytes(scratch / "a.jpg", jpegBytes(picture, JpegKind::Colour, 90, false, markers));
-    PngFixture png{30, 20, 2, 8, picture.rgb};
+    const Bytes jpegFile = jpegBytes(picture, JpegKind::Colour, 90, false, markers);
+    PngFixture png{30, 20, 2, 8, picture.pixels()};
     png.exif = markers.exif;
-    writeBytes(scratch / "a.png", pngBytes(png));
+    const Bytes pngFile = pngBytes(png);
 
     JpegDecoder jpeg;
     PngDecoder pngDecoder;
     for (ImageDecoder* decoder :
          {static_cast<ImageDecoder*>(&jpeg), static_cast<ImageDecoder*>(&pngDecoder)}) {
-        const auto path = scratch / (decoder == &jpeg ? "a.jpg" : "a.png");
-        ASSERT_TRUE(decoder->open(path));
+        const Bytes& file = decoder == &jpeg ? jpegFile : pngFile;
+        ASSERT_TRUE(decoder->open(file));
         EXPECT_EQ(decoder->width(), 30);
         EXPECT_EQ(decoder->height(), 20);
         EXPECT_EQ(decoder->metadata().exif, markers.exif);
-        RasterImage image;
+        Picture image;
         ASSERT_TRUE(decoder->read(image));
         EXPECT_EQ(image.width(), 30);
         EXPECT_EQ(image.height(), 20);
+        // The picture carries what the decoder found.
+        EXPECT_EQ(image.metadata.exif, markers.exif);
         EXPECT_EQ(decoder->warning(), DecodeWarning::None);
         // Each refuses the other's file, and is empty again.
-        const auto other = scratch / (decoder == &jpeg ? "a.png" : "a.jpg");
+        const Bytes& other = decoder == &jpeg ? pngFile : jpegFile;
         EXPECT_FALSE(decoder->open(other));
         EXPECT_EQ(decoder->width(), 0);
         EXPECT_TRUE(decoder->metadata().empty());
@@ -114,7 +116,7 @@ TEST_F(PictureDetailsTest, DecodersTellSizeAndMetadataOnOpen)
 TEST_F(PictureDetailsTest, DamagedPngProfileIsDroppedNotFatal)
 {
     const Picture picture = patternPicture(5, 4);
-    const Bytes png = pngBytes({5, 4, 2, 8, picture.rgb});
+    const Bytes png = pngBytes({5, 4, 2, 8, picture.pixels()});
     const Bytes garbage = randomBytes(400, 9);
     Bytes compressed(compressBound(garbage.size()));
     uLongf compressedSize = compressed.size();
@@ -132,7 +134,7 @@ TEST_F(PictureDetailsTest, DamagedPngProfileIsDroppedNotFatal)
     const ConvertedWithDetails out = convertWithDetails(scratch, file);
     ASSERT_EQ(out.status, ConvertStatus::Ok);
     EXPECT_TRUE(out.details.metadata.icc.empty());
-    EXPECT_EQ(pictureOfBmp(out.bmp).rgb, picture.rgb);
+    EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), picture.pixels());
 }
 
 TEST_F(PictureDetailsTest, OtherFormatsAndFailuresCarryNothing)

@@ -38,10 +38,10 @@ TEST_F(PngTest, GreyAtEveryDepthSpansBlackToWhite)
         const int levels = 1 << depth;
         const Bytes samples = sequence(7 * 3, levels);
         const Picture got = convert({7, 3, 0, depth, samples});
-        ASSERT_EQ(got.width, 7);
+        ASSERT_EQ(got.width(), 7);
         for (int k = 0; k < 21; ++k) {
             const auto grey = static_cast<std::uint8_t>(samples[k] * 255 / (levels - 1));
-            EXPECT_EQ(got.at(k % 7, k / 7), (Rgb{grey, grey, grey}))
+            EXPECT_EQ(rgbAt(got, k % 7, k / 7), (Rgb{grey, grey, grey}))
                 << "depth " << depth << " sample " << k;
         }
     }
@@ -50,7 +50,7 @@ TEST_F(PngTest, GreyAtEveryDepthSpansBlackToWhite)
 TEST_F(PngTest, RgbIsExact)
 {
     const Picture picture = patternPicture(13, 9);
-    EXPECT_EQ(convert({13, 9, 2, 8, picture.rgb}).rgb, picture.rgb);
+    EXPECT_EQ(convert({13, 9, 2, 8, picture.pixels()}).pixels(), picture.pixels());
 }
 
 TEST_F(PngTest, PaletteColoursAreUsedAsStored)
@@ -62,7 +62,7 @@ TEST_F(PngTest, PaletteColoursAreUsedAsStored)
         fixture.background = true;
         const Picture got = convert(fixture);
         for (int k = 0; k < 24; ++k)
-            EXPECT_EQ(got.at(k % 6, k / 6), fixture.palette[fixture.samples[k]])
+            EXPECT_EQ(rgbAt(got, k % 6, k / 6), fixture.palette[fixture.samples[k]])
                 << "depth " << depth;
     }
 }
@@ -72,19 +72,19 @@ TEST_F(PngTest, IndexBeyondThePaletteIsBlack)
     PngFixture fixture{4, 1, 3, 4, {0, 1, 2, 15}};
     fixture.palette = {{10, 20, 30}, {40, 50, 60}};
     const Picture got = convert(fixture);
-    EXPECT_EQ(got.at(0, 0), (Rgb{10, 20, 30}));
-    EXPECT_EQ(got.at(1, 0), (Rgb{40, 50, 60}));
-    EXPECT_EQ(got.at(2, 0), (Rgb{0, 0, 0}));
-    EXPECT_EQ(got.at(3, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(rgbAt(got, 0, 0), (Rgb{10, 20, 30}));
+    EXPECT_EQ(rgbAt(got, 1, 0), (Rgb{40, 50, 60}));
+    EXPECT_EQ(rgbAt(got, 2, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(rgbAt(got, 3, 0), (Rgb{0, 0, 0}));
 }
 
 TEST_F(PngTest, InterlacedMatchesItsPlainTwin)
 {
     const Picture picture = patternPicture(19, 13);
-    PngFixture plain{19, 13, 2, 8, picture.rgb};
+    PngFixture plain{19, 13, 2, 8, picture.pixels()};
     PngFixture interlaced = plain;
     interlaced.interlaced = true;
-    EXPECT_EQ(convert(interlaced).rgb, convert(plain).rgb);
+    EXPECT_EQ(convert(interlaced).pixels(), convert(plain).pixels());
 
     PngFixture palette{19, 13, 3, 4, sequence(19 * 13, 16)};
     for (int k = 0; k < 16; ++k)
@@ -92,7 +92,7 @@ TEST_F(PngTest, InterlacedMatchesItsPlainTwin)
             {static_cast<std::uint8_t>(k * 16), static_cast<std::uint8_t>(255 - k), 7});
     PngFixture paletteInterlaced = palette;
     paletteInterlaced.interlaced = true;
-    EXPECT_EQ(convert(paletteInterlaced).rgb, convert(palette).rgb);
+    EXPECT_EQ(convert(paletteInterlaced).pixels(), convert(palette).pixels());
 }
 
 TEST_F(PngTest, GammaCorrectsOnlyWhenTheFileGammaDiffers)
@@ -100,24 +100,24 @@ TEST_F(PngTest, GammaCorrectsOnlyWhenTheFileGammaDiffers)
     Bytes samples;
     for (int v = 0; v < 256; ++v) samples.insert(samples.end(), 3, static_cast<std::uint8_t>(v));
     PngFixture fixture{256, 1, 2, 8, samples};
-    EXPECT_EQ(convert(fixture).rgb, samples) << "no gamma chunk";
+    EXPECT_EQ(convert(fixture).pixels(), samples) << "no gamma chunk";
 
     fixture.gamma = 0.45455;
-    EXPECT_EQ(convert(fixture).rgb, samples) << "gAMA 0.45455";
+    EXPECT_EQ(convert(fixture).pixels(), samples) << "gAMA 0.45455";
 
     fixture.gamma = 0.46;  // |2.2 x 0.46 - 1| = 0.012: below libpng's threshold
-    EXPECT_EQ(convert(fixture).rgb, samples) << "gAMA 0.46";
+    EXPECT_EQ(convert(fixture).pixels(), samples) << "gAMA 0.46";
 
     fixture.gamma.reset();
     fixture.srgb = true;
-    EXPECT_EQ(convert(fixture).rgb, samples) << "sRGB";
+    EXPECT_EQ(convert(fixture).pixels(), samples) << "sRGB";
 
     fixture.srgb = false;
     fixture.gamma = 1.0;  // linear file on a 2.2 display: brightened by the power 1 / 2.2
     const Picture linear = convert(fixture);
     for (int v = 0; v < 256; ++v) {
         const double want = 255.0 * std::pow(v / 255.0, 1 / 2.2);
-        EXPECT_NEAR(linear.at(v, 0).g, want, 1.0) << v;
+        EXPECT_NEAR(rgbAt(linear, v, 0).g, want, 1.0) << v;
     }
 }
 
@@ -183,9 +183,9 @@ TEST_F(PngTest, TransparencyIsLaidOverWhite)
         for (bool interlaced : {false, true}) {
             c.fixture.interlaced = interlaced;
             const Picture got = convert(c.fixture);
-            ASSERT_EQ(got.width, static_cast<int>(c.expected.size())) << c.name;
+            ASSERT_EQ(got.width(), static_cast<int>(c.expected.size())) << c.name;
             for (std::size_t x = 0; x < c.expected.size(); ++x)
-                EXPECT_EQ(got.at(static_cast<int>(x), 0), c.expected[x])
+                EXPECT_EQ(rgbAt(got, static_cast<int>(x), 0), c.expected[x])
                     << c.name << " depth " << c.fixture.bitDepth << " pixel " << x
                     << (interlaced ? " interlaced" : "");
         }
@@ -205,8 +205,8 @@ TEST_F(PngTest, TransparentLogoLeavesThePhotoAlone)
     const std::vector<Rgb> bottomRow = {untouched, untouched, untouched,
                                         {0, 0, 0},  {half, half, half}, untouched};
     for (int x = 0; x < 6; ++x) {
-        EXPECT_EQ(got.at(x, 0), untouched) << x;
-        EXPECT_EQ(got.at(x, 1), bottomRow[x]) << x;
+        EXPECT_EQ(rgbAt(got, x, 0), untouched) << x;
+        EXPECT_EQ(rgbAt(got, x, 1), bottomRow[x]) << x;
     }
 }
 
@@ -243,12 +243,12 @@ TEST_F(PngTest, SixteenBitSamplesAreScaled)
     for (int k = 0; k < n; ++k) {
         const unsigned v = values[k];
         const unsigned other = values[n - 1 - k];
-        EXPECT_EQ(g.at(k, 0), (Rgb{scaled(v), scaled(v), scaled(v)})) << v;
-        EXPECT_EQ(c.at(k, 0), (Rgb{scaled(v), scaled(other), scaled(65535 - v)})) << v;
+        EXPECT_EQ(rgbAt(g, k, 0), (Rgb{scaled(v), scaled(v), scaled(v)})) << v;
+        EXPECT_EQ(rgbAt(c, k, 0), (Rgb{scaled(v), scaled(other), scaled(65535 - v)})) << v;
         const std::uint8_t grey8 = overWhite(scaled(other), scaled(v));
-        EXPECT_EQ(ga.at(k, 0), (Rgb{grey8, grey8, grey8})) << v;
+        EXPECT_EQ(rgbAt(ga, k, 0), (Rgb{grey8, grey8, grey8})) << v;
         const std::uint8_t a = scaled(other);
-        EXPECT_EQ(ca.at(k, 0), (Rgb{overWhite(scaled(v), a), overWhite(scaled(1000), a),
+        EXPECT_EQ(rgbAt(ca, k, 0), (Rgb{overWhite(scaled(v), a), overWhite(scaled(1000), a),
                                      overWhite(scaled(other), a)}))
             << v;
     }
@@ -260,10 +260,10 @@ TEST_F(PngTest, GammaTouchesColourNotAlpha)
     PngFixture fixture{3, 1, 6, 8, {0, 0, 0, 128, 128, 128, 128, 255, 128, 128, 128, 128}};
     fixture.gamma = 1.0;
     const Picture got = convert(fixture);
-    EXPECT_EQ(got.at(0, 0), (Rgb{127, 127, 127}));  // black half over white, alpha as stored
+    EXPECT_EQ(rgbAt(got, 0, 0), (Rgb{127, 127, 127}));  // black half over white, alpha as stored
     const double bright = 255.0 * std::pow(128 / 255.0, 1 / 2.2);
-    EXPECT_NEAR(got.at(1, 0).r, bright, 1.0);
-    EXPECT_NEAR(got.at(2, 0).r, overWhite(static_cast<unsigned>(std::lround(bright)), 128), 1.0);
+    EXPECT_NEAR(rgbAt(got, 1, 0).r, bright, 1.0);
+    EXPECT_NEAR(rgbAt(got, 2, 0).r, overWhite(static_cast<unsigned>(std::lround(bright)), 128), 1.0);
 }
 
 }  // namespace

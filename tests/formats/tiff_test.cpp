@@ -39,13 +39,13 @@ TEST_F(TiffTest, EveryLayoutGivesThePictureUpright)
     for (const Case c : {Case{"strips of 2", 2, false, false}, Case{"strips of 5", 5, false, false},
                          Case{"one strip", 23, false, false}, Case{"bottom-up", 5, true, false},
                          Case{"tiles", 0, false, true}}) {
-        TiffPage page{37, 23, 3, picture.rgb};
+        TiffPage page{37, 23, 3, picture.pixels()};
         page.rowsPerStrip = c.rowsPerStrip;
         page.storedBottomUp = c.bottomUp;
         page.tiled = c.tiled;
         const Converted out = convertTiff({page});
         ASSERT_EQ(out.status, ConvertStatus::Ok) << c.name;
-        EXPECT_EQ(pictureOfBmp(out.bmp).rgb, picture.rgb) << c.name;
+        EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), picture.pixels()) << c.name;
     }
 }
 
@@ -71,7 +71,7 @@ TEST_F(TiffTest, AlphaIsLaidOverWhite)
         const Picture got = pictureOfBmp(out.bmp);
         for (int k = 0; k < n; ++k) {
             const std::uint8_t want = overWhite(samples[k].colour, samples[k].alpha);
-            EXPECT_EQ(got.at(k, 0), (Rgb{want, want, want})) << k << " " << unassociated;
+            EXPECT_EQ(rgbAt(got, k, 0), (Rgb{want, want, want})) << k << " " << unassociated;
         }
     }
 }
@@ -80,15 +80,15 @@ TEST_F(TiffTest, MultiPageGivesTheFirstPage)
 {
     const Picture first = patternPicture(4, 3);
     const Picture second = patternPicture(9, 9);
-    const Converted out = convertTiff({{4, 3, 3, first.rgb}, {9, 9, 3, second.rgb}});
+    const Converted out = convertTiff({{4, 3, 3, first.pixels()}, {9, 9, 3, second.pixels()}});
     ASSERT_EQ(out.status, ConvertStatus::Ok);
-    EXPECT_EQ(pictureOfBmp(out.bmp).rgb, first.rgb);
+    EXPECT_EQ(pictureOfBmp(out.bmp).pixels(), first.pixels());
 }
 
 TEST_F(TiffTest, CutShortIsUndecodable)
 {
     const Picture picture = patternPicture(40, 40);
-    writeTiff(scratch / "whole.tif", {{40, 40, 3, picture.rgb}});
+    writeTiff(scratch / "whole.tif", {{40, 40, 3, picture.pixels()}});
     const Bytes whole = readFile(scratch / "whole.tif");
     // libtiff writes the directory after the strips: without it the file is no TIFF at all.
     for (std::size_t length :

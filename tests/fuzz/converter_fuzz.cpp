@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto input = zendavo::fuzz::writeInput({data, size});
     zendavo::ConvertDetails details;
-    zendavo::convertToBmp(input, zendavo::fuzz::outputPath(), details);
+    zendavo::convertBytesToBmp({data, size}, zendavo::fuzz::outputPath(), details);
     return 0;
 }

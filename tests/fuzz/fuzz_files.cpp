@@ -50,23 +50,6 @@ const fs::path& folder()
 
 }  // namespace
 
-fs::path writeInput(std::span<const std::uint8_t> data, std::size_t minimumLength)
-{
-    const fs::path path = folder() / "input";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written <= 0) std::abort();
-        done += static_cast<std::size_t>(written);
-    }
-    if (minimumLength > data.size() && ::ftruncate(fd, static_cast<off_t>(minimumLength)) != 0)
-        std::abort();
-    ::close(fd);
-    return path;
-}
-
 fs::path outputPath()
 {
     return folder() / "output.bmp";

@@ -32,18 +32,23 @@ TEST(BmpInfo, SamplePhotoLayout)
     EXPECT_EQ(info.bitCount, 24);
     EXPECT_EQ(info.pixelOffset, 54);
     EXPECT_EQ(info.pixelEnd, 878'454);
-    EXPECT_EQ(pixelIndex(info, 0, 0), 876'502);
-    EXPECT_EQ(pixelIndex(info, 0, 449), 54);
     EXPECT_TRUE(isUsableBitmap(info, bmp.size()));
+    const std::optional<PictureView> pixels = bmp.pixels();
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->row(0) - bmp.bytes.data(), 876'502);
+    EXPECT_EQ(pixels->row(449) - bmp.bytes.data(), 54);
+    EXPECT_EQ(pixels->stride(), -1952);
+    EXPECT_EQ(pixels->layout(), PixelLayout::Bgr24);
 }
 
 TEST(BmpInfo, RowsAreBottomUp)
 {
     const auto bmp = testing::makeSolidBmp(131, 47, {});
-    const BmpInfo info = readBmpInfo(bmp.bytes);
-    EXPECT_EQ(pixelIndex(info, 0, 0), 18'270);
-    EXPECT_EQ(pixelIndex(info, 0, 46), 54);
-    EXPECT_EQ(pixelIndex(info, 2, 46), 60);
+    const std::optional<PictureView> pixels = bmp.pixels();
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->row(0) - bmp.bytes.data(), 18'270);
+    EXPECT_EQ(pixels->row(46) - bmp.bytes.data(), 54);
+    EXPECT_EQ(pixels->rowSpan(46).subspan(6).data() - bmp.bytes.data(), 60);
 }
 
 TEST(BmpInfo, ShortBuffersReadMissingBytesAsZero)

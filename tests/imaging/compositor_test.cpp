@@ -178,21 +178,26 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"WiderWithMargin", {1, 20, 0}, 45, 6, 20, 0, 1}),
     [](const auto& test) { return test.param.name; });
 
-TEST(Compositor, SizeWarningsComeHeightFirst)
+TEST(Compositor, SizeWarningsComeHeightFirstAndAreKnownBeforeDrawing)
 {
     using W = SizeWarning;
     const auto source = makeSolidBmp(650, 450, {90, 90, 90});
     const std::pair<std::pair<int, int>, std::vector<W>> cases[] = {
         {{800, 500}, {W::TallerThanPicture, W::WiderThanPicture}},
+        {{651, 451}, {W::TallerThanPicture, W::WiderThanPicture}},
         {{700, 40}, {W::WiderThanPicture}},
+        {{651, 450}, {W::WiderThanPicture}},
         {{100, 451}, {W::TallerThanPicture}},
         {{650, 450}, {}},
+        {{1, 1}, {}},
     };
     for (const auto& [size, expected] : cases) {
         std::vector<W> seen;
         const auto mark = makeSolidBmp(size.first, size.second, {0, 0, 0});
         EXPECT_FALSE(composite(source, mark, {1, 0, 0}, [&](W w) { seen.push_back(w); }).empty());
         EXPECT_EQ(seen, expected) << size.first << " x " << size.second;
+        EXPECT_EQ(sizeWarnings(650, 450, size.first, size.second), expected)
+            << size.first << " x " << size.second;
     }
 }
 

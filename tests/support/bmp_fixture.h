@@ -58,9 +58,9 @@ inline BmpBuffer makeSolidBmp(int width, int height, Rgb colour, int trailing = 
 // The pixel at column c, row r from the top of a well-formed buffer.
 inline Rgb pixelAt(const BmpBuffer& bmp, int c, int r)
 {
-    const BmpInfo info = readBmpInfo(bmp.bytes);
-    const auto at = static_cast<std::size_t>(pixelIndex(info, c, r));
-    return {bmp.bytes[at + 2], bmp.bytes[at + 1], bmp.bytes[at]};
+    const std::span<const std::uint8_t> pixel =
+        bmp.pixels().value().rowSpan(r).subspan(3 * static_cast<std::size_t>(c), 3);
+    return {pixel[2], pixel[1], pixel[0]};
 }
 
 }  // namespace zendavo::testing

@@ -1,5 +1,5 @@
-// RasterImage creation limits, toRgb24 and the writer's refusals.
-#include "formats/raster_image.h"
+// Picture creation limits, toRgb24 and the writer's refusals.
+#include "imaging/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@ namespace {
 
 using namespace zendavo::testing;
 
-TEST(RasterImageTest, CreateChecksSizeAndDepthBeforeAllocating)
+TEST(PictureTest, CreateChecksSizeAndDepthBeforeAllocating)
 {
-    RasterImage image;
+    Picture image;
     ASSERT_TRUE(image.create(3, 2, 24));
-    EXPECT_EQ(image.rowBytes(), 9u);
+    EXPECT_EQ(image.stride(), 9u);
     EXPECT_EQ(image.pixels().size(), 18u);
     struct Case {
         std::int64_t width, height;
@@ -31,12 +31,12 @@ TEST(RasterImageTest, CreateChecksSizeAndDepthBeforeAllocating)
         EXPECT_EQ(image.width(), 0);
     }
     EXPECT_TRUE(image.create(65500, 1, 32));
-    EXPECT_EQ(image.rowBytes(), 65500u * 4);
+    EXPECT_EQ(image.stride(), 65500u * 4);
 }
 
-TEST(RasterImageTest, PaletteHoldsAtMost256Entries)
+TEST(PictureTest, PaletteHoldsAtMost256Entries)
 {
-    RasterImage image;
+    Picture image;
     EXPECT_TRUE(image.setPalette(std::vector<PaletteEntry>(256)));
     EXPECT_FALSE(image.setPalette(std::vector<PaletteEntry>(257)));
     EXPECT_EQ(image.palette().size(), 256u);
@@ -44,17 +44,17 @@ TEST(RasterImageTest, PaletteHoldsAtMost256Entries)
 
 TEST(ToRgb24Test, EachDepth)
 {
-    RasterImage grey;
+    Picture grey;
     ASSERT_TRUE(grey.create(2, 1, 8));
     grey.row(0)[0] = 0;
     grey.row(0)[1] = 200;
-    RasterImage out;
+    Picture out;
     ASSERT_TRUE(toRgb24(grey, out));
     EXPECT_EQ(out.bitsPerPixel(), 24);
     EXPECT_EQ(std::vector<std::uint8_t>(out.pixels().begin(), out.pixels().end()),
               (std::vector<std::uint8_t>{0, 0, 0, 200, 200, 200}));
 
-    RasterImage indexed;
+    Picture indexed;
     ASSERT_TRUE(indexed.create(3, 1, 8));
     ASSERT_TRUE(indexed.setPalette({{1, 2, 3}, {4, 5, 6}}));
     indexed.row(0)[0] = 1;
@@ -64,7 +64,7 @@ TEST(ToRgb24Test, EachDepth)
     EXPECT_EQ(std::vector<std::uint8_t>(out.pixels().begin(), out.pixels().end()),
               (std::vector<std::uint8_t>{4, 5, 6, 1, 2, 3, 0, 0, 0}));
 
-    RasterImage argb;
+    Picture argb;
     ASSERT_TRUE(argb.create(2, 1, 32));
     const std::uint8_t samples[] = {0, 10, 20, 30, 255, 40, 50, 60};
     std::copy(std::begin(samples), std::end(samples), argb.row(0));
@@ -72,20 +72,20 @@ TEST(ToRgb24Test, EachDepth)
     EXPECT_EQ(std::vector<std::uint8_t>(out.pixels().begin(), out.pixels().end()),
               (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60}));
 
-    EXPECT_FALSE(toRgb24(RasterImage{}, out));
+    EXPECT_FALSE(toRgb24(Picture{}, out));
 }
 
 TEST(BmpWriterTest, RefusesAnythingButA24BitPicture)
 {
     ScratchFolder scratch;
-    RasterImage grey;
+    Picture grey;
     ASSERT_TRUE(grey.create(2, 2, 8));
-    RasterImage rgb;
+    Picture rgb;
     ASSERT_TRUE(rgb.create(2, 2, 24));
     BmpWriter writer;
     EXPECT_FALSE(writer.open(scratch / "a.bmp", grey, 24));
     EXPECT_FALSE(writer.open(scratch / "a.bmp", rgb, 32));
-    EXPECT_FALSE(writer.open(scratch / "a.bmp", RasterImage{}, 24));
+    EXPECT_FALSE(writer.open(scratch / "a.bmp", Picture{}, 24));
     EXPECT_FALSE(writer.write());
     EXPECT_TRUE(scratch.entries().empty());
     // Opened but closed before writing: nothing appears at the destination.
