@@ -13,18 +13,6 @@
 namespace zendavo {
 namespace fs = std::filesystem;
 
-namespace {
-
-// The system's reason when a file that could not be read as a picture cannot even be opened
-// (no permission, no such file); 0 when it opens and the fault is in its content.
-int openError(const std::string& path)
-{
-    errno = 0;
-    return openForReading(path) ? 0 : errno;
-}
-
-}  // namespace
-
 void removeWorkingCopy(const fs::path& copyPath)
 {
     std::error_code ignored;
@@ -40,15 +28,11 @@ PreparedSource prepareSource(const std::string& sourcePath, const fs::path& copy
 {
     ConvertDetails details;
     PreparedSource prepared;
-    errno = 0;
     const ConvertStatus status = convertToBmp(fs::path(sourcePath), copyPath, details);
     if (const std::optional<FailureKind> kind = sourceFailureOf(status)) {
-        const int reason = errno;
         removeWorkingCopy(copyPath);
-        prepared.failure = RowFailure{*kind, 0};
         // "cannot find this picture" needs no system reason beside it.
-        if (kind == FailureKind::SourceUnreadable) prepared.failure->systemError = openError(sourcePath);
-        if (kind == FailureKind::WorkCopyFailed) prepared.failure->systemError = reason;
+        prepared.failure = RowFailure{*kind, kind == FailureKind::SourceMissing ? 0 : details.systemError};
         return prepared;
     }
     // The header of the copy just written: what the passes need to know before drawing.
@@ -65,22 +49,19 @@ PreparedSource prepareSource(const std::string& sourcePath, const fs::path& copy
 
 BmpBuffer loadWatermark(const std::string& picturePath, const fs::path& copyPath, int* systemError)
 {
-    if (systemError) *systemError = 0;
-    const bool converted = convertToBmp(fs::path(picturePath), copyPath) == ConvertStatus::Ok;
+    ConvertDetails details;
+    const bool converted = convertToBmp(fs::path(picturePath), copyPath, details) == ConvertStatus::Ok;
     BmpBuffer picture{converted ? readFile(copyPath) : std::vector<std::uint8_t>{}};
     removeWorkingCopy(copyPath);
+    if (systemError) *systemError = converted ? 0 : details.systemError;
     if (isUsable(picture)) return picture;
-    if (systemError) *systemError = openError(picturePath);
     return {};
 }
 
 std::vector<SizeWarning> sizeWarningsFor(int photoWidth, int photoHeight, const BmpBuffer& mark)
 {
     const BmpInfo info = readBmpInfo(mark.bytes);
-    std::vector<SizeWarning> warnings;
-    if (photoHeight < info.height) warnings.push_back(SizeWarning::TallerThanPicture);
-    if (photoWidth < info.width) warnings.push_back(SizeWarning::WiderThanPicture);
-    return warnings;
+    return sizeWarnings(photoWidth, photoHeight, info.width, info.height);
 }
 
 std::optional<RowFailure> writeWatermarked(const fs::path& copyPath, const BmpBuffer& mark,
@@ -97,12 +78,13 @@ std::optional<RowFailure> writeWatermarked(const fs::path& copyPath, const BmpBu
     options.quality = request.quality;
     options.sourceQuality = request.sourceQuality;
     options.metadata = request.metadata;
-    std::vector<std::uint8_t> encoded;
-    if (encodeBmp(picture.view(), request.format, " ", options, &encoded) != 1)
-        return RowFailure{FailureKind::OutputNotWritten};
+    const std::optional<PictureView> pixels = picture.pixels();
+    std::optional<std::vector<std::uint8_t>> encoded;
+    if (pixels) encoded = encodePicture(*pixels, request.format, options);
+    if (!encoded) return RowFailure{FailureKind::OutputNotWritten};
     const fs::path target = encodedFileName(request.output.native(), request.format);
     errno = 0;
-    if (!writeFileAtomically(target, encoded,
+    if (!writeFileAtomically(target, *encoded,
                              [&](const fs::path& at) { return protectedFiles.contains(at); })) {
         const int reason = errno;  // before the check below, which looks at files too
         if (protectedFiles.contains(target)) return RowFailure{FailureKind::WouldOverwriteSource};
