@@ -25,6 +25,13 @@ bool RowWorkers::allStagesDone(int row)
     return state(row, count_ - 1) == State::Done;
 }
 
+// Under the lock: whether the run's thread waits for this stage of this row, in either of its
+// streams; other rows' progress need not wake it.
+bool RowWorkers::reportsAwait(int row, int stage) const
+{
+    return awaited_ == std::pair{row, stage} || (row == nextFinished_ && stage + 1 == count_);
+}
+
 // Under the lock: the next row for a worker, a parked one whose turn has come first.
 bool RowWorkers::takeRow(int& row, int& first, bool& resumed)
 {
@@ -88,7 +95,7 @@ void RowWorkers::work(const Stages& stages)
             // the run's thread has seen it done.
             const bool leaves = failed || stopping_ || stage + 1 == count_;
             if (leaves) active_[static_cast<std::size_t>(row)] = 0;
-            stageWakes_.notify_all();
+            if (failed || stopping_ || reportsAwait(row, stage)) stageWakes_.notify_all();
             if (leaves) {
                 workersWake_.notify_all();
                 break;
@@ -141,7 +148,9 @@ bool RowWorkers::reportRow(const Stages& stages, int row, int stage, std::unique
             workersWake_.notify_all();
             continue;
         }
+        awaited_ = {row, stage};
         stageWakes_.wait_for(lock, kStopPoll);
+        awaited_ = {-1, -1};
     }
 }
 
@@ -158,6 +167,7 @@ bool RowWorkers::run(const Stages& stages)
         nextFinished_ = 0;
         parked_ = 0;
         lastTurn_ = {-1, -1};
+        awaited_ = {-1, -1};
         stopping_ = false;
         failure_ = nullptr;
     }

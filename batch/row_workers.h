@@ -52,6 +52,7 @@ private:
 
     State& state(int row, int stage) { return states_[static_cast<std::size_t>(stage) * rows_ + row]; }
     bool allStagesDone(int row);
+    bool reportsAwait(int row, int stage) const;
     void work(const Stages& stages);
     bool takeRow(int& row, int& first, bool& resumed);
     void reportFinishedRows(const Stages& stages, std::unique_lock<std::mutex>& lock);
@@ -70,6 +71,7 @@ private:
     int nextFinished_ = 0;  // the first row not yet reported as all done
     int parked_ = 0;        // rows waiting for their turn or ready to go on
     std::pair<int, int> lastTurn_{-1, -1};  // (row, stage) whose turn was given last
+    std::pair<int, int> awaited_{-1, -1};   // (row, stage) the reports wait for
     bool stopping_ = false;
     std::exception_ptr failure_;
 };
