@@ -406,39 +406,37 @@ TEST(JxlMetadataTest, AnAttachedProfileIsCarriedAndANamedColourSpaceWritesNone)
 
 // --- Limits, from the header before anything is decoded ---
 
-// A lossless WebP header claiming width x height, followed by a few bytes of nothing.
-Bytes webpHeader(std::uint32_t width, std::uint32_t height)
+// A lossless WebP header claiming width x height, followed by nothing up to fileBytes; the
+// header alone is what open looks at.
+Bytes webpHeader(std::uint32_t width, std::uint32_t height, std::size_t fileBytes = 64)
 {
     Bytes bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 0, 0, 0, 0, 0x2F};
     const std::uint32_t bits = (width - 1) | ((height - 1) << 14);
     for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
-    bytes.resize(bytes.size() + 40, 0);
+    bytes.resize(std::max(fileBytes, bytes.size()), 0);
     setLe(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8), 4);
     setLe(bytes, 16, static_cast<std::uint32_t>(bytes.size() - 20), 4);
     return bytes;
 }
 
-TEST(PhoneFormatLimitsTest, TinyFilesMayOnlyClaimModestPictures)
+TEST(PhoneFormatLimitsTest, SmallFilesMayOnlyClaimPicturesInProportion)
 {
-    // Refused from the header, before anything is allocated.
+    // Refused from the header, before anything is allocated: 2 megapixels and 1024 more a byte.
     struct Case {
         std::uint32_t width, height;
+        std::size_t fileBytes;
         bool opens;
     };
-    const Case cases[] = {{2000, 2000, true}, {4000, 1000, true}, {15000, 15000, false},
-                          {4001, 1000, false}, {16383, 16383, false}};
+    const Case cases[] = {{1000, 1000, 0, true},        {2000, 1000, 0, true},
+                          {2000, 1100, 0, false},       {15000, 15000, 0, false},
+                          {3000, 1000, 1000, true},     {3000, 1100, 1000, false},
+                          {15000, 15000, 300'000, true}, {16383, 16383, 300'000, false}};
     for (const Case& c : cases) {
+        const Bytes bytes = webpHeader(c.width, c.height, c.fileBytes);
         WebpDecoder decoder;
-        EXPECT_EQ(decoder.open(webpHeader(c.width, c.height)), c.opens) << c.width << " x " << c.height;
+        EXPECT_EQ(decoder.open(bytes), c.opens) << c.width << " x " << c.height << ", " << bytes.size();
+        decoder.close();
     }
-    // From 1 KiB on only the image limits count.
-    Bytes larger = webpHeader(15000, 15000);
-    larger.resize(1024, 0);
-    setLe(larger, 4, static_cast<std::uint32_t>(larger.size() - 8), 4);
-    setLe(larger, 16, static_cast<std::uint32_t>(larger.size() - 20), 4);
-    WebpDecoder decoder;
-    EXPECT_TRUE(decoder.open(larger));
-    decoder.close();
     ScratchFolder scratch;
     EXPECT_EQ(convertBytes(scratch, webpHeader(15000, 15000), "tiny.webp").status,
               ConvertStatus::Undecodable);
