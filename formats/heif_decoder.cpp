@@ -111,7 +111,11 @@ bool HeifDecoder::start()
     Session& s = *session_;
     s.context = heif_context_alloc();
     if (!s.context) return false;
-    heif_context_set_maximum_image_size_limit(s.context, static_cast<int>(kMaxImageSide));
+    // libheif checks this side against every size it meets (ispe, a grid, the decoded
+    // stream), which the handle's size below does not cover; for a small file it is the side of
+    // the largest square it may claim.
+    heif_context_set_maximum_image_size_limit(s.context,
+                                              static_cast<int>(compressedSideLimit(data_.size())));
     heif_context_set_max_decoding_threads(s.context, threads_);
     if (!succeeded(heif_context_read_from_memory_without_copy(s.context, data_.data(), data_.size(),
                                                               nullptr)) ||
