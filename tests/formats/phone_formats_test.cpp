@@ -13,6 +13,7 @@
 
 #include "format_fixtures.h"
 #include "metadata_fixtures.h"
+#include "formats/image_encoder.h"
 #include "formats/interleaved_rows.h"
 #include "formats/webp_decoder.h"
 #include "util/file_io.h"
@@ -402,6 +403,48 @@ TEST(JxlMetadataTest, AnAttachedProfileIsCarriedAndANamedColourSpaceWritesNone)
     const ConvertedWithDetails named = convertWithDetails(scratch, readFile(scratch / "plain.jxl"), "plain.jxl");
     ASSERT_EQ(named.status, ConvertStatus::Ok);
     EXPECT_TRUE(named.details.metadata.icc.empty());
+}
+
+// --- WebP out ---
+
+TEST(WebpEncoderTest, LossyAtTheQualityGivenWithTheMetadataForTheOutput)
+{
+    const Picture picture = patternPicture(40, 30);
+    PictureMetadata metadata;
+    metadata.exif = exifBlock({{"Exif.Image.Orientation", "6"}, {"Exif.Image.Make", "Phone"}});
+    metadata.xmp = xmpPacket({{"Xmp.dc.creator", "Someone"}});
+    metadata.icc = rgbIccProfile();
+    EncodeOptions options;
+    options.metadata = &metadata;
+    options.quality = 90;
+    const std::optional<Bytes> fine = encodePicture(picture.view(), EncoderFormat::Webp, options);
+    ASSERT_TRUE(fine);
+    options.quality = 10;
+    options.metadata = nullptr;
+    const std::optional<Bytes> coarse = encodePicture(picture.view(), EncoderFormat::Webp, options);
+    ASSERT_TRUE(coarse);
+    EXPECT_LT(coarse->size() + metadata.icc.size() + metadata.xmp.size(), fine->size());
+
+    // Read back: lossy pixels near the picture, EXIF saying upright without a thumbnail.
+    WebpDecoder decoder;
+    ASSERT_TRUE(decoder.open(*fine));
+    Picture back;
+    ASSERT_TRUE(decoder.read(back));
+    ASSERT_EQ(back.width(), 40);
+    ASSERT_EQ(back.height(), 30);
+    // The pattern's sharp blue steps smear at 4:2:0; on average the picture is close.
+    long total = 0;
+    for (std::size_t k = 0; k < back.pixels().size(); ++k)
+        total += std::abs(int{back.pixels()[k]} - int{picture.pixels()[k]});
+    EXPECT_LE(total / static_cast<long>(back.pixels().size()), 8);
+    std::map<std::string, std::string> tags = exifTags(back.metadata.exif);
+    EXPECT_EQ(tags["Exif.Image.Orientation"], "1");
+    EXPECT_EQ(tags["Exif.Image.Make"], "Phone");
+    EXPECT_EQ(xmpProperties(back.metadata.xmp)["Xmp.dc.creator"], "Someone");
+    EXPECT_EQ(back.metadata.icc, metadata.icc);
+    WebpDecoder plain;
+    ASSERT_TRUE(plain.open(*coarse));
+    EXPECT_TRUE(plain.metadata().empty());
 }
 
 // --- Limits, from the header before anything is decoded ---
