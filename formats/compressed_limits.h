@@ -26,22 +26,4 @@ constexpr bool withinCompressedLimits(std::int64_t width, std::int64_t height,
            width * height <= kMaxPixelsOfAnyFile + bytes * kPixelsPerFileByte;
 }
 
-// The most pixels a file of fileBytes may claim, within the image limits.
-constexpr std::int64_t compressedPixelLimit(std::size_t fileBytes)
-{
-    const auto bytes = static_cast<std::int64_t>(fileBytes);
-    if (bytes >= kMaxImagePixels / kPixelsPerFileByte) return kMaxImagePixels;
-    return kMaxPixelsOfAnyFile + bytes * kPixelsPerFileByte;
-}
-
-// The longest side of such a picture, for codecs that can only be told a side: the side of a
-// square of that many pixels.
-constexpr std::int64_t compressedSideLimit(std::size_t fileBytes)
-{
-    const std::int64_t pixels = compressedPixelLimit(fileBytes);
-    std::int64_t side = 1;
-    while (side < kMaxImageSide && (side + 1) * (side + 1) <= pixels) ++side;
-    return side;
-}
-
 }  // namespace zendavo

@@ -29,6 +29,7 @@ struct HeifDecoder::Session {
 namespace {
 
 constexpr std::string_view kExifPrefix{"Exif\0\0", 6};
+constexpr int kCropMargin = 256;
 
 bool succeeded(const heif_error& error)
 {
@@ -111,11 +112,7 @@ bool HeifDecoder::start()
     Session& s = *session_;
     s.context = heif_context_alloc();
     if (!s.context) return false;
-    // libheif checks this side against every size it meets (ispe, a grid, the decoded
-    // stream), which the handle's size below does not cover; for a small file it is the side of
-    // the largest square it may claim.
-    heif_context_set_maximum_image_size_limit(s.context,
-                                              static_cast<int>(compressedSideLimit(data_.size())));
+    heif_context_set_maximum_image_size_limit(s.context, static_cast<int>(kMaxImageSide));
     heif_context_set_max_decoding_threads(s.context, threads_);
     if (!succeeded(heif_context_read_from_memory_without_copy(s.context, data_.data(), data_.size(),
                                                               nullptr)) ||
@@ -125,6 +122,10 @@ bool HeifDecoder::start()
     const int width = heif_image_handle_get_width(s.handle);
     const int height = heif_image_handle_get_height(s.handle);
     if (!withinCompressedLimits(width, height, data_.size())) return false;
+    // libheif checks this side again against what decoding meets (a grid's own size, the
+    // stream's), which may claim more than the size shown above; a coded picture is cropped
+    // by a little (CTU padding, clap), never by much.
+    heif_context_set_maximum_image_size_limit(s.context, std::max(width, height) + kCropMargin);
     try {
         gatherMetadata(s.handle, metadata_);
     } catch (const std::bad_alloc&) {

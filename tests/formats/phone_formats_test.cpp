@@ -405,6 +405,42 @@ TEST(JxlMetadataTest, AnAttachedProfileIsCarriedAndANamedColourSpaceWritesNone)
     EXPECT_TRUE(named.details.metadata.icc.empty());
 }
 
+// --- Threads and sizes ---
+
+TEST(PhoneFormatThreadsTest, SeveralThreadsGiveTheSamePicture)
+{
+    if (!haveTool("heif-enc") || !haveTool("cjxl")) GTEST_SKIP() << "encoders missing (scripts/setup)";
+    ScratchFolder scratch;
+    writeBytes(scratch / "in.png", patternPng(300, 200, false, false));
+    ASSERT_TRUE(run("heif-enc -q 60 " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "a.heic")));
+    ASSERT_TRUE(run("cjxl " + quoted(scratch / "in.png") + " " + quoted(scratch / "a.jxl")));
+    for (const char* name : {"a.heic", "a.jxl"}) {
+        const Bytes bytes = readFile(scratch / name);
+        ConvertDetails details;
+        ASSERT_EQ(convertBytesToBmp(bytes, scratch / "one.bmp", details, {1}), ConvertStatus::Ok);
+        ASSERT_EQ(convertBytesToBmp(bytes, scratch / "four.bmp", details, {4}), ConvertStatus::Ok) << name;
+        EXPECT_EQ(readFile(scratch / "one.bmp"), readFile(scratch / "four.bmp")) << name;
+    }
+}
+
+TEST(PhoneFormatLimitsTest, WidePictureInASmallHeifFileIsRead)
+{
+    // 3000 x 200 of smooth ramps takes a few kilobytes: its long side is fine, only its pixels
+    // count against the file's size.
+    if (!haveTool("heif-enc")) GTEST_SKIP() << "heif-enc is not installed (scripts/setup)";
+    ScratchFolder scratch;
+    Bytes ramp;
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 3000; ++c)
+            ramp.insert(ramp.end(), {static_cast<std::uint8_t>(c / 12), 128, static_cast<std::uint8_t>(r)});
+    writeBytes(scratch / "in.png", pngBytes(PngFixture(3000, 200, 2, 8, ramp)));
+    ASSERT_TRUE(run("heif-enc -q 30 " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "wide.heic")));
+    const Bytes bytes = readFile(scratch / "wide.heic");
+    const Converted out = convertBytes(scratch, bytes, "wide.heic");
+    ASSERT_EQ(out.status, ConvertStatus::Ok) << bytes.size() << " bytes";
+    EXPECT_EQ(pictureOfBmp(out.bmp).width(), 3000);
+}
+
 // --- WebP out ---
 
 TEST(WebpEncoderTest, LossyAtTheQualityGivenWithTheMetadataForTheOutput)
