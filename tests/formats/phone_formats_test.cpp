@@ -500,16 +500,18 @@ Bytes webpHeader(std::uint32_t width, std::uint32_t height, std::size_t fileByte
 
 TEST(PhoneFormatLimitsTest, SmallFilesMayOnlyClaimPicturesInProportion)
 {
-    // Refused from the header, before anything is allocated: 2 megapixels and 1024 more a byte.
+    // Refused from the header, before anything is allocated: 2 megapixels, and 1024 more a
+    // byte up to 4 KiB, 8192 beyond.
     struct Case {
         std::uint32_t width, height;
         std::size_t fileBytes;
         bool opens;
     };
-    const Case cases[] = {{1000, 1000, 0, true},        {2000, 1000, 0, true},
-                          {2000, 1100, 0, false},       {15000, 15000, 0, false},
-                          {3000, 1000, 1000, true},     {3000, 1100, 1000, false},
-                          {15000, 15000, 300'000, true}, {16383, 16383, 300'000, false}};
+    const Case cases[] = {{1000, 1000, 0, true},          {2000, 1000, 0, true},
+                          {2000, 1100, 0, false},         {15000, 15000, 0, false},
+                          {3000, 1000, 1000, true},       {3000, 1100, 1000, false},
+                          {15000, 15000, 4096, false},    {2000, 3000, 4096, true},
+                          {15000, 15000, 28'000, true},   {16383, 16383, 300'000, false}};
     for (const Case& c : cases) {
         const Bytes bytes = webpHeader(c.width, c.height, c.fileBytes);
         WebpDecoder decoder;
