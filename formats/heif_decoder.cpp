@@ -105,8 +105,8 @@ HeifDecoder::~HeifDecoder() = default;
 bool HeifDecoder::start()
 {
     if (data_.size() < 12 || data_.size() > static_cast<std::size_t>(INT_MAX) ||
-        heif_check_filetype(data_.data(), static_cast<int>(std::min<std::size_t>(data_.size(), 64))) !=
-            heif_filetype_yes_supported)
+        heif_check_filetype(data_.data(), static_cast<int>(std::min<std::size_t>(
+                                              data_.size(), 64))) != heif_filetype_yes_supported)
         return false;
     session_ = std::make_unique<Session>();
     Session& s = *session_;
@@ -145,18 +145,21 @@ bool HeifDecoder::decode(Picture& target)
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
+        heif_decoding_options_alloc());
     if (!options) return false;
     heif_image* decoded = nullptr;
-    if (!succeeded(heif_decode_image(s.handle, &decoded, heif_colorspace_RGB, chroma, options.get())))
+    if (!succeeded(
+            heif_decode_image(s.handle, &decoded, heif_colorspace_RGB, chroma, options.get())))
         return false;
     const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
     const int width = heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-    const int sampleBits = deep ? heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved)
-                                : 8;
+    const int sampleBits =
+        deep ? heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) : 8;
     int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const InterleavedLayout layout{alpha ? 4 : 3, sampleBits,
                                    heif_image_handle_is_premultiplied_alpha(s.handle) != 0};
     if (!plane || width != width_ || height != height_ || sampleBits < 1 || sampleBits > 16 ||

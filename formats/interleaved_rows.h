@@ -19,8 +19,8 @@ constexpr std::uint8_t scaledSample(unsigned value, int bits)
 }
 
 struct InterleavedLayout {
-    int channels = 3;      // 3: RGB, 4: RGBA
-    int bits = 8;          // significant bits of each sample; above 8 they take two bytes
+    int channels = 3;  // 3: RGB, 4: RGBA
+    int bits = 8;      // significant bits of each sample; above 8 they take two bytes
     bool premultiplied = false;
 };
 
@@ -36,8 +36,9 @@ inline void putInterleavedRow(const std::uint8_t* in, const InterleavedLayout& l
     const bool wide = layout.bits > 8;
     const auto sample = [&](std::size_t k) -> std::uint8_t {
         if (!wide) return in[k];
-        return scaledSample(static_cast<unsigned>(in[2 * k]) | (static_cast<unsigned>(in[2 * k + 1]) << 8),
-                            layout.bits);
+        return scaledSample(
+            static_cast<unsigned>(in[2 * k]) | (static_cast<unsigned>(in[2 * k + 1]) << 8),
+            layout.bits);
     };
     const auto channels = static_cast<std::size_t>(layout.channels);
     for (std::size_t x = 0; x < width; ++x, out += 3) {

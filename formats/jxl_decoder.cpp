@@ -83,7 +83,8 @@ void gatherBoxes(std::span<const std::uint8_t> data, PictureMetadata& metadata)
                 continue;
             }
             box.assign(4096, 0);
-            if (JxlDecoderSetBoxBuffer(codec.get(), box.data(), box.size()) != JXL_DEC_SUCCESS) return;
+            if (JxlDecoderSetBoxBuffer(codec.get(), box.data(), box.size()) != JXL_DEC_SUCCESS)
+                return;
         } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
             const std::size_t left = JxlDecoderReleaseBoxBuffer(codec.get());
             const std::size_t used = box.size() - left;
@@ -137,8 +138,10 @@ bool JpegXlDecoder::start()
                 if (JxlDecoderGetBasicInfo(codec.get(), &info) != JXL_DEC_SUCCESS) return false;
                 // Turned sideways, the picture's width is the stored height.
                 const bool sideways = info.orientation >= JXL_ORIENT_TRANSPOSE;
-                width_ = static_cast<int>(std::min<std::uint32_t>(sideways ? info.ysize : info.xsize, 1u << 30));
-                height_ = static_cast<int>(std::min<std::uint32_t>(sideways ? info.xsize : info.ysize, 1u << 30));
+                width_ = static_cast<int>(
+                    std::min<std::uint32_t>(sideways ? info.ysize : info.xsize, 1u << 30));
+                height_ = static_cast<int>(
+                    std::min<std::uint32_t>(sideways ? info.xsize : info.ysize, 1u << 30));
                 if (!withinCompressedLimits(width_, height_, data_.size())) return false;
                 haveInfo = true;
             } else if (status == JXL_DEC_COLOR_ENCODING) {
@@ -164,9 +167,8 @@ bool JpegXlDecoder::decode(Picture& target)
     std::unique_ptr<void, RunnerDeleter> runner;
     if (threads_ > 1) {
         runner.reset(JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads_)));
-        if (!runner ||
-            JxlDecoderSetParallelRunner(codec.get(), JxlThreadParallelRunner, runner.get()) !=
-                JXL_DEC_SUCCESS)
+        if (!runner || JxlDecoderSetParallelRunner(codec.get(), JxlThreadParallelRunner,
+                                                   runner.get()) != JXL_DEC_SUCCESS)
             return false;
     }
     const bool alpha = info.alpha_bits > 0;

@@ -126,7 +126,8 @@ WebpDecoder::~WebpDecoder() = default;
 bool WebpDecoder::start()
 {
     WebPBitstreamFeatures features{};
-    if (data_.size() < 12 || WebPGetFeatures(data_.data(), data_.size(), &features) != VP8_STATUS_OK ||
+    if (data_.size() < 12 ||
+        WebPGetFeatures(data_.data(), data_.size(), &features) != VP8_STATUS_OK ||
         !withinCompressedLimits(features.width, features.height, data_.size()))
         return false;
     session_ = std::make_unique<Session>();

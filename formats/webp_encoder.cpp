@@ -104,8 +104,8 @@ bool encodeWebp(const PictureView& picture, int quality, const OutputMetadata* m
     frame.writer = WebPMemoryWrite;
     frame.custom_ptr = &writer;
     if (!WebPEncode(&config, &frame)) return false;
-    const bool carries = metadata && (!metadata->exif.empty() || !metadata->xmp.empty() ||
-                                      !metadata->icc.empty());
+    const bool carries =
+        metadata && (!metadata->exif.empty() || !metadata->xmp.empty() || !metadata->icc.empty());
     if (carries) return withMetadata(writer, *metadata, encoded);
     try {
         encoded.assign(writer.mem, writer.mem + writer.size);

@@ -44,17 +44,20 @@ TEST_F(CliPhoneFormatsTest, FolderOfPhoneAndWebPhotosIsWatermarkedWhole)
     writePicture(root / "source.png", photo, 48, 40);
     const fs::path in = root / "in";
     fs::create_directories(in);
-    ASSERT_TRUE(shell("heif-enc -q 90 " + quoted(root / "source.png") + " -o " + quoted(in / "IMG_0001.HEIC")));
-    ASSERT_TRUE(shell("cwebp -quiet -q 90 " + quoted(root / "source.png") + " -o " + quoted(in / "b.webp")));
-    ASSERT_TRUE(shell("avifenc -s 10 " + quoted(root / "source.png") + " " + quoted(in / "c.avif")));
+    ASSERT_TRUE(shell("heif-enc -q 90 " + quoted(root / "source.png") + " -o " +
+                      quoted(in / "IMG_0001.HEIC")));
+    ASSERT_TRUE(shell("cwebp -quiet -q 90 " + quoted(root / "source.png") + " -o " +
+                      quoted(in / "b.webp")));
+    ASSERT_TRUE(
+        shell("avifenc -s 10 " + quoted(root / "source.png") + " " + quoted(in / "c.avif")));
     ASSERT_TRUE(shell("cjxl " + quoted(root / "source.png") + " " + quoted(in / "d.jxl")));
     writeText(in / "notes.txt", "not a photo");
 
-    const CliOutcome outcome = run({"--slot", "1=w/logo.png", "--position", "1", "--margin-x", "0",
-                                    "--margin-y", "0", "in"});
+    const CliOutcome outcome = run(
+        {"--slot", "1=w/logo.png", "--position", "1", "--margin-x", "0", "--margin-y", "0", "in"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(namesIn(in / "水印1"), (std::vector<std::string>{"IMG_0001.HEIC.jpg", "b.webp.jpg",
-                                                                "c.avif.jpg", "d.jxl.jpg"}));
+                                                               "c.avif.jpg", "d.jxl.jpg"}));
     for (const std::string& name : namesIn(in / "水印1")) {
         const BmpBuffer out = decodePicture(in / "水印1" / name);
         ASSERT_FALSE(out.bytes.empty()) << name;
@@ -65,14 +68,17 @@ TEST_F(CliPhoneFormatsTest, FolderOfPhoneAndWebPhotosIsWatermarkedWhole)
 
 TEST_F(CliPhoneFormatsTest, FormatWebpWritesWebpThatDwebpReads)
 {
-    if (!haveTools({"cwebp", "dwebp"})) GTEST_SKIP() << "webp tools are not installed (scripts/setup)";
+    if (!haveTools({"cwebp", "dwebp"}))
+        GTEST_SKIP() << "webp tools are not installed (scripts/setup)";
     const Rgb photo{30, 140, 220};
     writePicture(root / "in" / "a.jpg", photo, 64, 48);
     // The watermark picture is a WebP too.
     writePicture(root / "logo.png", kGrey, 16, 8);
-    ASSERT_TRUE(shell("cwebp -quiet -lossless " + quoted(root / "logo.png") + " -o " + quoted(root / "logo.webp")));
-    const CliOutcome outcome = run({"--slot", "1=logo.webp", "--position", "1", "--margin-x", "0",
-                                    "--margin-y", "0", "--format", "webp", "--quality", "90", "in/a.jpg"});
+    ASSERT_TRUE(shell("cwebp -quiet -lossless " + quoted(root / "logo.png") + " -o " +
+                      quoted(root / "logo.webp")));
+    const CliOutcome outcome =
+        run({"--slot", "1=logo.webp", "--position", "1", "--margin-x", "0", "--margin-y", "0",
+             "--format", "webp", "--quality", "90", "in/a.jpg"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const fs::path written = root / "in" / "水印1" / "a.jpg.webp";
     ASSERT_TRUE(fs::exists(written));

@@ -81,7 +81,7 @@ int largestDifference(const Picture& a, const Picture& b)
 struct FormatCase {
     const char* name;
     const char* extension;
-    const char* encoder;  // {in} and {out} are replaced
+    const char* encoder;    // {in} and {out} are replaced
     const char* reference;  // {out} and {ref}
     bool alpha;
     bool deep;
@@ -93,7 +93,8 @@ std::string filled(const std::string& command, const std::string& key, const std
 {
     std::string out;
     std::size_t from = 0;
-    for (std::size_t at; (at = command.find(key, from)) != std::string::npos; from = at + key.size())
+    for (std::size_t at; (at = command.find(key, from)) != std::string::npos;
+         from = at + key.size())
         out += command.substr(from, at - from) + value;
     return out + command.substr(from);
 }
@@ -113,8 +114,8 @@ TEST_P(PhoneFormatsTest, PixelsMatchTheReferenceDecoder)
         GTEST_SKIP() << encoder << " or " << reference << " is not installed (scripts/setup)";
     writeBytes(scratch / "in.png", patternPng(45, 31, c.alpha, c.deep));
     const std::filesystem::path encoded = scratch / (std::string("photo.") + c.extension);
-    ASSERT_TRUE(run(filled(filled(c.encoder, "{in}", quoted(scratch / "in.png")), "{out}",
-                           quoted(encoded))));
+    ASSERT_TRUE(run(
+        filled(filled(c.encoder, "{in}", quoted(scratch / "in.png")), "{out}", quoted(encoded))));
     ASSERT_TRUE(run(filled(filled(c.reference, "{out}", quoted(encoded)), "{ref}",
                            quoted(scratch / "ref.png"))));
 
@@ -128,33 +129,53 @@ TEST_P(PhoneFormatsTest, PixelsMatchTheReferenceDecoder)
     ASSERT_EQ(theirs.width(), 45);
     EXPECT_LE(largestDifference(ours, theirs), c.tolerance);
 
-    // Cut short or damaged, the file is refused, never read past its end.
+    // Cut short, the file is refused, never read past its end.
     const Bytes whole = readFile(encoded);
-    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
+    const Bytes cut(whole.begin(),
+                    whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
     EXPECT_EQ(convertBytes(scratch, cut, "cut").status, ConvertStatus::Undecodable);
     Bytes broken = whole;
-    for (std::size_t k = whole.size() / 2; k < whole.size(); k += 3) broken[k] ^= 0x5A;
-    const ConvertStatus brokenStatus = convertBytes(scratch, broken, "broken").status;
-    EXPECT_TRUE(brokenStatus == ConvertStatus::Undecodable || brokenStatus == ConvertStatus::Ok);
+    for (std::size_t k = whole.size() / 2; k < whole.size(); k += 3)
+        broken[k] ^= 0x5A;
+    // Damage inside the coded data may still decode; then it is the picture the header shows.
+    const Converted damaged = convertBytes(scratch, broken, "broken");
+    if (damaged.status == ConvertStatus::Ok) {
+        EXPECT_EQ(pictureOfBmp(damaged.bmp).width(), 45);
+        EXPECT_EQ(pictureOfBmp(damaged.bmp).height(), 31);
+    } else {
+        EXPECT_EQ(damaged.status, ConvertStatus::Undecodable);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PhoneFormatsTest,
     ::testing::Values(
-        FormatCase{"Heic8", "heic", "heif-enc -q 80 {in} -o {out}", "heif-convert {out} {ref}", false, false, 1},
-        FormatCase{"Heic8Alpha", "heic", "heif-enc -q 80 {in} -o {out}", "heif-convert {out} {ref}", true, false, 1},
-        FormatCase{"Heic10", "heic", "heif-enc -b 10 -q 80 {in} -o {out}", "heif-convert {out} {ref}", false, true, 1},
-        FormatCase{"Heic12Alpha", "heic", "heif-enc -b 12 -q 80 {in} -o {out}", "heif-convert {out} {ref}", true, true, 1},
-        FormatCase{"Avif8", "avif", "avifenc -s 10 {in} {out}", "avifdec --depth 8 {out} {ref}", false, false, 3},
-        FormatCase{"Avif10Alpha", "avif", "avifenc -s 10 -d 10 {in} {out}", "avifdec --depth 8 {out} {ref}", true, true, 3},
-        FormatCase{"Avif12", "avif", "avifenc -s 10 -d 12 {in} {out}", "avifdec --depth 8 {out} {ref}", false, true, 3},
-        FormatCase{"WebpLossy", "webp", "cwebp -quiet -q 80 {in} -o {out}", "dwebp {out} -o {ref}", false, false, 0},
-        FormatCase{"WebpLossyAlpha", "webp", "cwebp -quiet -q 80 {in} -o {out}", "dwebp {out} -o {ref}", true, false, 0},
-        FormatCase{"WebpLossless", "webp", "cwebp -quiet -lossless {in} -o {out}", "dwebp {out} -o {ref}", true, false, 0},
+        FormatCase{"Heic8", "heic", "heif-enc -q 80 {in} -o {out}", "heif-convert {out} {ref}",
+                   false, false, 1},
+        FormatCase{"Heic8Alpha", "heic", "heif-enc -q 80 {in} -o {out}", "heif-convert {out} {ref}",
+                   true, false, 1},
+        FormatCase{"Heic10", "heic", "heif-enc -b 10 -q 80 {in} -o {out}",
+                   "heif-convert {out} {ref}", false, true, 1},
+        FormatCase{"Heic12Alpha", "heic", "heif-enc -b 12 -q 80 {in} -o {out}",
+                   "heif-convert {out} {ref}", true, true, 1},
+        FormatCase{"Avif8", "avif", "avifenc -s 10 {in} {out}", "avifdec --depth 8 {out} {ref}",
+                   false, false, 3},
+        FormatCase{"Avif10Alpha", "avif", "avifenc -s 10 -d 10 {in} {out}",
+                   "avifdec --depth 8 {out} {ref}", true, true, 3},
+        FormatCase{"Avif12", "avif", "avifenc -s 10 -d 12 {in} {out}",
+                   "avifdec --depth 8 {out} {ref}", false, true, 3},
+        FormatCase{"WebpLossy", "webp", "cwebp -quiet -q 80 {in} -o {out}", "dwebp {out} -o {ref}",
+                   false, false, 0},
+        FormatCase{"WebpLossyAlpha", "webp", "cwebp -quiet -q 80 {in} -o {out}",
+                   "dwebp {out} -o {ref}", true, false, 0},
+        FormatCase{"WebpLossless", "webp", "cwebp -quiet -lossless {in} -o {out}",
+                   "dwebp {out} -o {ref}", true, false, 0},
         FormatCase{"Jxl8", "jxl", "cjxl {in} {out} -d 1", "djxl {out} {ref}", false, false, 1},
         FormatCase{"Jxl8Alpha", "jxl", "cjxl {in} {out} -d 0", "djxl {out} {ref}", true, false, 1},
         FormatCase{"Jxl16", "jxl", "cjxl {in} {out} -d 1", "djxl {out} {ref}", false, true, 1}),
-    [](const ::testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<FormatCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(DeepSampleTest, ScalesToEightBitsRoundingToNearest)
 {
@@ -164,9 +185,9 @@ TEST(DeepSampleTest, ScalesToEightBitsRoundingToNearest)
         int want;
     };
     // (v x 255 + (2^b - 1) div 2) div (2^b - 1); a value beyond its bits counts as the top.
-    const Case cases[] = {{0, 10, 0}, {1023, 10, 255}, {2, 10, 0}, {3, 10, 1}, {512, 10, 128},
-                          {4095, 12, 255}, {2048, 12, 128}, {65535, 16, 255}, {128, 16, 0},
-                          {129, 16, 1}, {255, 8, 255}, {5000, 10, 255}};
+    const Case cases[] = {{0, 10, 0},     {1023, 10, 255}, {2, 10, 0},      {3, 10, 1},
+                          {512, 10, 128}, {4095, 12, 255}, {2048, 12, 128}, {65535, 16, 255},
+                          {128, 16, 0},   {129, 16, 1},    {255, 8, 255},   {5000, 10, 255}};
     for (const Case& c : cases)
         EXPECT_EQ(scaledSample(c.value, c.bits), c.want) << c.value << " of " << c.bits << " bits";
 }
@@ -245,7 +266,8 @@ Picture turnedClockwise(const Picture& picture)
     return rgbPicture(picture.height(), picture.width(), rgb);
 }
 
-const Bytes kOrientation6Exif = exifBlock({{"Exif.Image.Orientation", "6"}, {"Exif.Image.Make", "Phone"}});
+const Bytes kOrientation6Exif =
+    exifBlock({{"Exif.Image.Orientation", "6"}, {"Exif.Image.Make", "Phone"}});
 
 TEST(HeifOrientationTest, IrotTurnsThePictureOnceAndItsExifIsNotAppliedAgain)
 {
@@ -257,8 +279,8 @@ TEST(HeifOrientationTest, IrotTurnsThePictureOnceAndItsExifIsNotAppliedAgain)
     ASSERT_EQ(upright.status, ConvertStatus::Ok);
 
     // A phone writes irot and leaves its EXIF saying 6 as well.
-    const ConvertedWithDetails turned =
-        convertWithDetails(scratch, heicBytes(picture, {6, kOrientation6Exif, "", {}}), "turned.heic");
+    const ConvertedWithDetails turned = convertWithDetails(
+        scratch, heicBytes(picture, {6, kOrientation6Exif, "", {}}), "turned.heic");
     ASSERT_EQ(turned.status, ConvertStatus::Ok);
     const Picture got = pictureOfBmp(turned.bmp);
     ASSERT_EQ(got.width(), 16);
@@ -284,8 +306,10 @@ TEST(HeifMetadataTest, ExifXmpAndProfileAreCarried)
     // heif-enc describes its colours with nclx only: no profile is made up for it.
     if (!haveTool("heif-enc")) GTEST_SKIP() << "heif-enc is not installed (scripts/setup)";
     writeBytes(scratch / "in.png", patternPng(8, 8, false, false));
-    ASSERT_TRUE(run("heif-enc " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "n.heic")));
-    const ConvertedWithDetails nclx = convertWithDetails(scratch, readFile(scratch / "n.heic"), "n.heic");
+    ASSERT_TRUE(
+        run("heif-enc " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "n.heic")));
+    const ConvertedWithDetails nclx =
+        convertWithDetails(scratch, readFile(scratch / "n.heic"), "n.heic");
     ASSERT_EQ(nclx.status, ConvertStatus::Ok);
     EXPECT_TRUE(nclx.details.metadata.icc.empty());
 }
@@ -294,24 +318,28 @@ TEST(HeifMetadataTest, ExifXmpAndProfileAreCarried)
 
 TEST(WebpMetadataTest, ExifTurnsThePictureAndEveryChunkIsCarried)
 {
-    if (!haveTool("cwebp") || !haveTool("webpmux")) GTEST_SKIP() << "webp tools missing (scripts/setup)";
+    if (!haveTool("cwebp") || !haveTool("webpmux"))
+        GTEST_SKIP() << "webp tools missing (scripts/setup)";
     ScratchFolder scratch;
     writeBytes(scratch / "in.png", patternPng(24, 16, false, false));
-    ASSERT_TRUE(run("cwebp -quiet -lossless " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "a.webp")));
+    ASSERT_TRUE(run("cwebp -quiet -lossless " + quoted(scratch / "in.png") + " -o " +
+                    quoted(scratch / "a.webp")));
     writeBytes(scratch / "exif.bin", kOrientation6Exif);
     const std::string xmp = xmpPacket({{"Xmp.dc.creator", "Someone"}});
-    writeBytes(scratch / "xmp.bin", std::span(reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
+    writeBytes(scratch / "xmp.bin",
+               std::span(reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
     const Bytes icc = rgbIccProfile();
     writeBytes(scratch / "icc.bin", icc);
-    ASSERT_TRUE(run("webpmux -set exif " + quoted(scratch / "exif.bin") + " " + quoted(scratch / "a.webp") +
-                    " -o " + quoted(scratch / "b.webp")));
-    ASSERT_TRUE(run("webpmux -set xmp " + quoted(scratch / "xmp.bin") + " " + quoted(scratch / "b.webp") +
-                    " -o " + quoted(scratch / "c.webp")));
-    ASSERT_TRUE(run("webpmux -set icc " + quoted(scratch / "icc.bin") + " " + quoted(scratch / "c.webp") +
-                    " -o " + quoted(scratch / "d.webp")));
+    ASSERT_TRUE(run("webpmux -set exif " + quoted(scratch / "exif.bin") + " " +
+                    quoted(scratch / "a.webp") + " -o " + quoted(scratch / "b.webp")));
+    ASSERT_TRUE(run("webpmux -set xmp " + quoted(scratch / "xmp.bin") + " " +
+                    quoted(scratch / "b.webp") + " -o " + quoted(scratch / "c.webp")));
+    ASSERT_TRUE(run("webpmux -set icc " + quoted(scratch / "icc.bin") + " " +
+                    quoted(scratch / "c.webp") + " -o " + quoted(scratch / "d.webp")));
 
     const Converted plain = convertBytes(scratch, readFile(scratch / "a.webp"), "a.webp");
-    const ConvertedWithDetails turned = convertWithDetails(scratch, readFile(scratch / "d.webp"), "d.webp");
+    const ConvertedWithDetails turned =
+        convertWithDetails(scratch, readFile(scratch / "d.webp"), "d.webp");
     ASSERT_EQ(turned.status, ConvertStatus::Ok);
     EXPECT_EQ(turned.details.orientation, 6);
     EXPECT_EQ(pictureOfBmp(turned.bmp).pixels(), turnedClockwise(pictureOfBmp(plain.bmp)).pixels());
@@ -322,15 +350,18 @@ TEST(WebpMetadataTest, ExifTurnsThePictureAndEveryChunkIsCarried)
 
 TEST(WebpAnimationTest, GivesTheFirstFrame)
 {
-    if (!haveTool("cwebp") || !haveTool("webpmux")) GTEST_SKIP() << "webp tools missing (scripts/setup)";
+    if (!haveTool("cwebp") || !haveTool("webpmux"))
+        GTEST_SKIP() << "webp tools missing (scripts/setup)";
     ScratchFolder scratch;
     writeBytes(scratch / "one.png", patternPng(20, 10, false, false));
     Bytes red;
-    for (int k = 0; k < 200; ++k) red.insert(red.end(), {255, 0, 0});
+    for (int k = 0; k < 200; ++k)
+        red.insert(red.end(), {255, 0, 0});
     writeBytes(scratch / "two.png", pngBytes(PngFixture(20, 10, 2, 8, red)));
     for (const char* name : {"one", "two"})
-        ASSERT_TRUE(run(std::string("cwebp -quiet -lossless ") + quoted(scratch / (std::string(name) + ".png")) +
-                        " -o " + quoted(scratch / (std::string(name) + ".webp"))));
+        ASSERT_TRUE(run(std::string("cwebp -quiet -lossless ") +
+                        quoted(scratch / (std::string(name) + ".png")) + " -o " +
+                        quoted(scratch / (std::string(name) + ".webp"))));
     ASSERT_TRUE(run("webpmux -frame " + quoted(scratch / "one.webp") + " +100 -frame " +
                     quoted(scratch / "two.webp") + " +100 -o " + quoted(scratch / "anim.webp")));
     const Converted first = convertBytes(scratch, readFile(scratch / "anim.webp"), "anim.webp");
@@ -353,10 +384,11 @@ TEST(JxlOrientationTest, CodestreamOrientationTurnsThePictureOnce)
     fixture.exif = kOrientation6Exif;
     writeBytes(scratch / "turned.png", pngBytes(fixture));
     for (const char* name : {"plain", "turned"})
-        ASSERT_TRUE(run(std::string("cjxl -d 0 ") + quoted(scratch / (std::string(name) + ".png")) + " " +
-                        quoted(scratch / (std::string(name) + ".jxl"))));
+        ASSERT_TRUE(run(std::string("cjxl -d 0 ") + quoted(scratch / (std::string(name) + ".png")) +
+                        " " + quoted(scratch / (std::string(name) + ".jxl"))));
     const Converted plain = convertBytes(scratch, readFile(scratch / "plain.jxl"), "plain.jxl");
-    const ConvertedWithDetails turned = convertWithDetails(scratch, readFile(scratch / "turned.jxl"), "turned.jxl");
+    const ConvertedWithDetails turned =
+        convertWithDetails(scratch, readFile(scratch / "turned.jxl"), "turned.jxl");
     ASSERT_EQ(turned.status, ConvertStatus::Ok);
     EXPECT_EQ(turned.details.orientation, 1);
     EXPECT_EQ(pictureOfBmp(turned.bmp).pixels(), turnedClockwise(pictureOfBmp(plain.bmp)).pixels());
@@ -374,7 +406,8 @@ TEST(JxlOrientationTest, JpegRecompressedKeepsItsExifAndXmpAndIsTurnedOnce)
     // cjxl keeps a JPEG's EXIF and XMP as boxes and its orientation in the codestream.
     ASSERT_TRUE(run("cjxl " + quoted(scratch / "in.jpg") + " " + quoted(scratch / "out.jxl")));
     const Converted fromJpeg = convertBytes(scratch, jpeg, "in.jpg");
-    const ConvertedWithDetails fromJxl = convertWithDetails(scratch, readFile(scratch / "out.jxl"), "out.jxl");
+    const ConvertedWithDetails fromJxl =
+        convertWithDetails(scratch, readFile(scratch / "out.jxl"), "out.jxl");
     ASSERT_EQ(fromJxl.status, ConvertStatus::Ok);
     const Picture got = pictureOfBmp(fromJxl.bmp);
     ASSERT_EQ(got.width(), 16);
@@ -395,12 +428,14 @@ TEST(JxlMetadataTest, AnAttachedProfileIsCarriedAndANamedColourSpaceWritesNone)
     fixture.icc = rgbIccProfile(64);
     writeBytes(scratch / "icc.png", pngBytes(fixture));
     for (const char* name : {"plain", "icc"})
-        ASSERT_TRUE(run(std::string("cjxl -d 0 ") + quoted(scratch / (std::string(name) + ".png")) + " " +
-                        quoted(scratch / (std::string(name) + ".jxl"))));
-    const ConvertedWithDetails withProfile = convertWithDetails(scratch, readFile(scratch / "icc.jxl"), "icc.jxl");
+        ASSERT_TRUE(run(std::string("cjxl -d 0 ") + quoted(scratch / (std::string(name) + ".png")) +
+                        " " + quoted(scratch / (std::string(name) + ".jxl"))));
+    const ConvertedWithDetails withProfile =
+        convertWithDetails(scratch, readFile(scratch / "icc.jxl"), "icc.jxl");
     ASSERT_EQ(withProfile.status, ConvertStatus::Ok);
     EXPECT_EQ(withProfile.details.metadata.icc, fixture.icc);
-    const ConvertedWithDetails named = convertWithDetails(scratch, readFile(scratch / "plain.jxl"), "plain.jxl");
+    const ConvertedWithDetails named =
+        convertWithDetails(scratch, readFile(scratch / "plain.jxl"), "plain.jxl");
     ASSERT_EQ(named.status, ConvertStatus::Ok);
     EXPECT_TRUE(named.details.metadata.icc.empty());
 }
@@ -409,16 +444,19 @@ TEST(JxlMetadataTest, AnAttachedProfileIsCarriedAndANamedColourSpaceWritesNone)
 
 TEST(PhoneFormatThreadsTest, SeveralThreadsGiveTheSamePicture)
 {
-    if (!haveTool("heif-enc") || !haveTool("cjxl")) GTEST_SKIP() << "encoders missing (scripts/setup)";
+    if (!haveTool("heif-enc") || !haveTool("cjxl"))
+        GTEST_SKIP() << "encoders missing (scripts/setup)";
     ScratchFolder scratch;
     writeBytes(scratch / "in.png", patternPng(300, 200, false, false));
-    ASSERT_TRUE(run("heif-enc -q 60 " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "a.heic")));
+    ASSERT_TRUE(
+        run("heif-enc -q 60 " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "a.heic")));
     ASSERT_TRUE(run("cjxl " + quoted(scratch / "in.png") + " " + quoted(scratch / "a.jxl")));
     for (const char* name : {"a.heic", "a.jxl"}) {
         const Bytes bytes = readFile(scratch / name);
         ConvertDetails details;
         ASSERT_EQ(convertBytesToBmp(bytes, scratch / "one.bmp", details, {1}), ConvertStatus::Ok);
-        ASSERT_EQ(convertBytesToBmp(bytes, scratch / "four.bmp", details, {4}), ConvertStatus::Ok) << name;
+        ASSERT_EQ(convertBytesToBmp(bytes, scratch / "four.bmp", details, {4}), ConvertStatus::Ok)
+            << name;
         EXPECT_EQ(readFile(scratch / "one.bmp"), readFile(scratch / "four.bmp")) << name;
     }
 }
@@ -432,9 +470,11 @@ TEST(PhoneFormatLimitsTest, WidePictureInASmallHeifFileIsRead)
     Bytes ramp;
     for (int r = 0; r < 200; ++r)
         for (int c = 0; c < 3000; ++c)
-            ramp.insert(ramp.end(), {static_cast<std::uint8_t>(c / 12), 128, static_cast<std::uint8_t>(r)});
+            ramp.insert(ramp.end(),
+                        {static_cast<std::uint8_t>(c / 12), 128, static_cast<std::uint8_t>(r)});
     writeBytes(scratch / "in.png", pngBytes(PngFixture(3000, 200, 2, 8, ramp)));
-    ASSERT_TRUE(run("heif-enc -q 30 " + quoted(scratch / "in.png") + " -o " + quoted(scratch / "wide.heic")));
+    ASSERT_TRUE(run("heif-enc -q 30 " + quoted(scratch / "in.png") + " -o " +
+                    quoted(scratch / "wide.heic")));
     const Bytes bytes = readFile(scratch / "wide.heic");
     const Converted out = convertBytes(scratch, bytes, "wide.heic");
     ASSERT_EQ(out.status, ConvertStatus::Ok) << bytes.size() << " bytes";
@@ -489,9 +529,11 @@ TEST(WebpEncoderTest, LossyAtTheQualityGivenWithTheMetadataForTheOutput)
 // header alone is what open looks at.
 Bytes webpHeader(std::uint32_t width, std::uint32_t height, std::size_t fileBytes = 64)
 {
-    Bytes bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 0, 0, 0, 0, 0x2F};
+    Bytes bytes = {'R', 'I', 'F', 'F', 0,   0, 0, 0, 'W', 'E', 'B',
+                   'P', 'V', 'P', '8', 'L', 0, 0, 0, 0,   0x2F};
     const std::uint32_t bits = (width - 1) | ((height - 1) << 14);
-    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
     bytes.resize(std::max(fileBytes, bytes.size()), 0);
     setLe(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8), 4);
     setLe(bytes, 16, static_cast<std::uint32_t>(bytes.size() - 20), 4);
@@ -507,15 +549,16 @@ TEST(PhoneFormatLimitsTest, SmallFilesMayOnlyClaimPicturesInProportion)
         std::size_t fileBytes;
         bool opens;
     };
-    const Case cases[] = {{1000, 1000, 0, true},          {2000, 1000, 0, true},
-                          {2000, 1100, 0, false},         {15000, 15000, 0, false},
-                          {3000, 1000, 1000, true},       {3000, 1100, 1000, false},
-                          {15000, 15000, 4096, false},    {2000, 3000, 4096, true},
-                          {15000, 15000, 28'000, true},   {16383, 16383, 300'000, false}};
+    const Case cases[] = {{1000, 1000, 0, true},        {2000, 1000, 0, true},
+                          {2000, 1100, 0, false},       {15000, 15000, 0, false},
+                          {3000, 1000, 1000, true},     {3000, 1100, 1000, false},
+                          {15000, 15000, 4096, false},  {2000, 3000, 4096, true},
+                          {15000, 15000, 28'000, true}, {16383, 16383, 300'000, false}};
     for (const Case& c : cases) {
         const Bytes bytes = webpHeader(c.width, c.height, c.fileBytes);
         WebpDecoder decoder;
-        EXPECT_EQ(decoder.open(bytes), c.opens) << c.width << " x " << c.height << ", " << bytes.size();
+        EXPECT_EQ(decoder.open(bytes), c.opens)
+            << c.width << " x " << c.height << ", " << bytes.size();
         decoder.close();
     }
     ScratchFolder scratch;
