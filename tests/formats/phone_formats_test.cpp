@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <libheif/heif.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -417,6 +418,76 @@ TEST(JxlOrientationTest, JpegRecompressedKeepsItsExifAndXmpAndIsTurnedOnce)
     EXPECT_EQ(fromJxl.details.orientation, 1);
     EXPECT_EQ(exifTags(fromJxl.details.metadata.exif)["Exif.Image.Make"], "Phone");
     EXPECT_EQ(xmpProperties(fromJxl.details.metadata.xmp)["Xmp.dc.creator"], "Someone");
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data)
+{
+    for (int k = 3; k >= 0; --k)
+        png.push_back(static_cast<std::uint8_t>(data.size() >> (8 * k)));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+    for (int k = 3; k >= 0; --k)
+        png.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
+}
+
+Bytes bigEndian(std::initializer_list<std::pair<std::uint32_t, int>> fields)
+{
+    Bytes bytes;
+    for (const auto& [value, size] : fields)
+        for (int k = size - 1; k >= 0; --k)
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+    return bytes;
+}
+
+// An APNG of two solid frames, blue then red, 20 x 10 (cjxl makes an animation of it).
+Bytes twoFrameApng()
+{
+    const auto frame = [](Rgb colour) {
+        Bytes raw;
+        for (int r = 0; r < 10; ++r) {
+            raw.push_back(0);
+            for (int c = 0; c < 20; ++c)
+                raw.insert(raw.end(), {colour.r, colour.g, colour.b});
+        }
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        Bytes packed(size);
+        compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+        packed.resize(size);
+        return packed;
+    };
+    const auto control = [](std::uint32_t sequence) {
+        return bigEndian(
+            {{sequence, 4}, {20, 4}, {10, 4}, {0, 4}, {0, 4}, {1, 2}, {10, 2}, {0, 1}, {0, 1}});
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendChunk(png, "IHDR", bigEndian({{20, 4}, {10, 4}, {8, 1}, {2, 1}, {0, 1}, {0, 1}, {0, 1}}));
+    appendChunk(png, "acTL", bigEndian({{2, 4}, {0, 4}}));
+    appendChunk(png, "fcTL", control(0));
+    appendChunk(png, "IDAT", frame({0, 0, 255}));
+    appendChunk(png, "fcTL", control(1));
+    Bytes second = bigEndian({{2, 4}});
+    const Bytes red = frame({255, 0, 0});
+    second.insert(second.end(), red.begin(), red.end());
+    appendChunk(png, "fdAT", second);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+TEST(JxlAnimationTest, GivesTheFirstFrame)
+{
+    if (!haveTool("cjxl")) GTEST_SKIP() << "cjxl is not installed (scripts/setup)";
+    ScratchFolder scratch;
+    writeBytes(scratch / "anim.png", twoFrameApng());
+    ASSERT_TRUE(
+        run("cjxl -d 0 " + quoted(scratch / "anim.png") + " " + quoted(scratch / "anim.jxl")));
+    const Converted out = convertBytes(scratch, readFile(scratch / "anim.jxl"), "anim.jxl");
+    ASSERT_EQ(out.status, ConvertStatus::Ok);
+    const Picture got = pictureOfBmp(out.bmp);
+    ASSERT_EQ(got.width(), 20);
+    EXPECT_EQ(rgbAt(got, 0, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(rgbAt(got, 19, 9), (Rgb{0, 0, 255}));
 }
 
 TEST(JxlMetadataTest, AnAttachedProfileIsCarriedAndANamedColourSpaceWritesNone)
