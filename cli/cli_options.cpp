@@ -56,6 +56,7 @@ EncoderFormat formatNamed(const std::string& name)
 {
     if (name == "png") return EncoderFormat::Png;
     if (name == "bmp") return EncoderFormat::Bmp;
+    if (name == "webp") return EncoderFormat::Webp;
     return EncoderFormat::Jpeg;
 }
 
@@ -128,9 +129,9 @@ void describe(CLI::App& app, CliOptions& options, OptionTexts& texts)
     app.add_option("--opacity", options.opacity)->default_val(100)->check(percent);
     app.add_option("--scale", options.scale)->check(percent);
     app.add_option("--format", texts.format)->default_val("jpeg")->check([](const std::string& text) {
-        return text == "jpeg" || text == "jpg" || text == "png" || text == "bmp"
+        return text == "jpeg" || text == "jpg" || text == "png" || text == "bmp" || text == "webp"
                    ? std::string{}
-                   : std::string(tr("expected jpeg, png or bmp"));
+                   : std::string(tr("expected jpeg, png, bmp or webp"));
     });
     app.add_option("--quality", texts.quality)
         ->default_val(std::to_string(kDefaultJpegQuality))

@@ -12,13 +12,16 @@
 #include "formats/bmp_decoder.h"
 #include "formats/bmp_writer.h"
 #include "formats/exif_block.h"
+#include "formats/heif_decoder.h"
 #include "formats/jpeg_decoder.h"
+#include "formats/jxl_decoder.h"
 #include "formats/orientation.h"
 #include "formats/pcx_decoder.h"
 #include "formats/photo_cd_decoder.h"
 #include "formats/png_decoder.h"
 #include "formats/rgb24.h"
 #include "formats/tiff_decoder.h"
+#include "formats/webp_decoder.h"
 #include "util/large_buffer.h"
 
 namespace zendavo {
@@ -66,20 +69,29 @@ int readSource(const fs::path& path, std::vector<std::uint8_t>& bytes)
     return error;
 }
 
-// The first decoder that takes the bytes decodes them; a failed read is final.
-ConvertStatus decode(std::span<const std::uint8_t> bytes, Picture& image, ConvertDetails& details)
+// The first decoder that takes the bytes decodes them; a failed read is final. The phone and
+// web formats come after the older ones, and Photo CD, which has no signature, stays last.
+ConvertStatus decode(std::span<const std::uint8_t> bytes, Picture& image, ConvertDetails& details,
+                     const ConvertOptions& options)
 {
     JpegDecoder jpeg;
     BmpDecoder bmp;
     TiffDecoder tiff;
     PngDecoder png;
     PcxDecoder pcx;
+    HeifDecoder heif(options.threads);
+    WebpDecoder webp(options.threads);
+    JpegXlDecoder jxl(options.threads);
     PhotoCdDecoder photoCd;
-    const std::array<ImageDecoder*, 6> order{&jpeg, &bmp, &tiff, &png, &pcx, &photoCd};
+    const std::array<ImageDecoder*, 9> order{&jpeg, &bmp,  &tiff, &png,    &pcx,
+                                             &heif, &webp, &jxl,  &photoCd};
     for (ImageDecoder* decoder : order) {
         if (!decoder->open(bytes)) continue;
         if (!decoder->read(image)) return ConvertStatus::Undecodable;
-        details.orientation = validOrientation(exifOrientation(image.metadata.exif));
+        // A picture its decoder turned already is never turned a second time by its EXIF.
+        details.orientation = decoder->uprightAlready()
+                                  ? 1
+                                  : validOrientation(exifOrientation(image.metadata.exif));
         details.warning = decoder->warning();
         return ConvertStatus::Ok;
     }
@@ -93,11 +105,11 @@ bool writeBmp(const fs::path& destination, const Picture& image, int orientation
 }
 
 ConvertStatus decodeAndWrite(std::span<const std::uint8_t> bytes, const fs::path& destination,
-                             ConvertDetails& details)
+                             ConvertDetails& details, const ConvertOptions& options)
 {
     Picture image;
     try {
-        if (const ConvertStatus decoded = decode(bytes, image, details);
+        if (const ConvertStatus decoded = decode(bytes, image, details, options);
             decoded != ConvertStatus::Ok) {
             details = {};
             return decoded;
@@ -132,6 +144,13 @@ ConvertStatus convertToBmp(const std::optional<fs::path>& source,
 ConvertStatus convertToBmp(const std::optional<fs::path>& source,
                            const std::optional<fs::path>& destination, ConvertDetails& details)
 {
+    return convertToBmp(source, destination, details, ConvertOptions{});
+}
+
+ConvertStatus convertToBmp(const std::optional<fs::path>& source,
+                           const std::optional<fs::path>& destination, ConvertDetails& details,
+                           const ConvertOptions& options)
+{
     details = {};
     if (!source || !destination) return ConvertStatus::MissingPath;
     std::error_code error;
@@ -154,14 +173,14 @@ ConvertStatus convertToBmp(const std::optional<fs::path>& source,
         details.systemError = readError;
         return ConvertStatus::Undecodable;
     }
-    return decodeAndWrite(bytes, *destination, details);
+    return decodeAndWrite(bytes, *destination, details, options);
 }
 
 ConvertStatus convertBytesToBmp(std::span<const std::uint8_t> bytes, const fs::path& destination,
-                                ConvertDetails& details)
+                                ConvertDetails& details, const ConvertOptions& options)
 {
     details = {};
-    return decodeAndWrite(bytes, destination, details);
+    return decodeAndWrite(bytes, destination, details, options);
 }
 
 }  // namespace zendavo

@@ -23,6 +23,13 @@ struct ConvertDetails {
     int systemError = 0;
 };
 
+// How a conversion may work.
+struct ConvertOptions {
+    // Threads the decoder may use at once (HEIF and JPEG XL decode in parallel); 1 keeps it on
+    // the caller's thread.
+    int threads = 1;
+};
+
 // An absent path (std::nullopt) gives MissingPath; an empty path is a present path. The
 // destination is replaced only by a complete file.
 ConvertStatus convertToBmp(const std::optional<std::filesystem::path>& source,
@@ -30,9 +37,13 @@ ConvertStatus convertToBmp(const std::optional<std::filesystem::path>& source,
 ConvertStatus convertToBmp(const std::optional<std::filesystem::path>& source,
                            const std::optional<std::filesystem::path>& destination,
                            ConvertDetails& details);
+ConvertStatus convertToBmp(const std::optional<std::filesystem::path>& source,
+                           const std::optional<std::filesystem::path>& destination,
+                           ConvertDetails& details, const ConvertOptions& options);
 // The same for a file's content already in memory (fuzzing, tests): the status and details
 // convertToBmp gives once it has read the source.
 ConvertStatus convertBytesToBmp(std::span<const std::uint8_t> bytes,
-                                const std::filesystem::path& destination, ConvertDetails& details);
+                                const std::filesystem::path& destination, ConvertDetails& details,
+                                const ConvertOptions& options = {});
 
 }  // namespace zendavo

@@ -32,6 +32,9 @@ public:
     virtual DecodeWarning warning() const = 0;
     // May be called at any time.
     virtual void close() = 0;
+    // True when the decoder turns the picture itself (HEIF's irot/imir, JPEG XL's orientation),
+    // so an EXIF Orientation in its metadata must not turn it a second time.
+    virtual bool uprightAlready() const { return false; }
 };
 
 // The common shell: the bytes, the size and metadata found by start, the warning left by

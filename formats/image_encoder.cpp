@@ -11,6 +11,7 @@
 #include "formats/output_metadata.h"
 #include "formats/png_encoder.h"
 #include "formats/red_blue_swap.h"
+#include "formats/webp_encoder.h"
 #include "imaging/bmp_buffer.h"
 #include "imaging/image_limits.h"
 
@@ -48,7 +49,8 @@ bool encode(const PictureView& picture, EncoderFormat format, const EncodeOption
             std::vector<std::uint8_t>& encoded)
 {
     std::optional<OutputMetadata> metadata;
-    if (options.metadata && (format == EncoderFormat::Jpeg || format == EncoderFormat::Png))
+    if (options.metadata && (format == EncoderFormat::Jpeg || format == EncoderFormat::Png ||
+                             format == EncoderFormat::Webp))
         metadata = outputMetadata(*options.metadata, picture.width(), picture.height());
     const OutputMetadata* carried = metadata ? &*metadata : nullptr;
     switch (format) {
@@ -64,6 +66,9 @@ bool encode(const PictureView& picture, EncoderFormat format, const EncodeOption
             return encodeJpeg(picture, settings, carried, encoded);
         }
         case EncoderFormat::Png: return encodePng(picture, carried, encoded);
+        case EncoderFormat::Webp:
+            return encodeWebp(picture, options.sourceQuality ? kDefaultWebpQuality : options.quality,
+                              carried, encoded);
         default: return false;
     }
 }
@@ -88,6 +93,7 @@ std::string defaultExtension(EncoderFormat format)
         case EncoderFormat::Gif: return ".gif";
         case EncoderFormat::Tiff: return ".tiff";
         case EncoderFormat::Png: return ".png";
+        case EncoderFormat::Webp: return ".webp";
     }
     return "";
 }

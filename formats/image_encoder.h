@@ -1,4 +1,4 @@
-// Encodes a picture into JPEG, PNG or BMP in memory, and a 24-bit .bmp held in memory into a
+// Encodes a picture into JPEG, PNG, WebP or BMP in memory, and a 24-bit .bmp held in memory into a
 // file under the naming rule.
 #pragma once
 
@@ -13,9 +13,9 @@
 
 namespace zendavo {
 
-enum class EncoderFormat : int { Bmp = 1, Jpeg = 2, Gif = 3, Tiff = 4, Png = 5 };
+enum class EncoderFormat : int { Bmp = 1, Jpeg = 2, Gif = 3, Tiff = 4, Png = 5, Webp = 6 };
 
-// ".bmp", ".jpg", ".gif", ".tiff", ".png"; empty for a code without an encoder.
+// ".bmp", ".jpg", ".gif", ".tiff", ".png", ".webp"; empty for a code without an encoder.
 std::string defaultExtension(EncoderFormat format);
 
 // The name written for outputPath: outputPath itself when it ends in the format's extension
@@ -23,10 +23,10 @@ std::string defaultExtension(EncoderFormat format);
 std::string encodedFileName(const std::string& outputPath, EncoderFormat format);
 
 struct EncodeOptions {
-    int quality = 75;            // JPEG, clamped to 1..100
+    int quality = 75;            // JPEG and WebP, clamped to 1..100
     bool sourceQuality = false;  // JPEG: metadata->jpegCompression's tables and sampling when
-                                 // present and usable, else quality 75
-    const PictureMetadata* metadata = nullptr;  // carried into JPEG and PNG outputs, not BMP
+                                 // present and usable, else quality 75; WebP: quality 75
+    const PictureMetadata* metadata = nullptr;  // carried into JPEG, PNG and WebP, not BMP
 };
 
 // 1 when encoded bytes were obtained and, for a path that is not all spaces, written in full to

@@ -95,15 +95,35 @@ TIFF* openQuietly(MemoryFile& file)
                              closeNothing, sizeOfMemory, mapNothing, unmapNothing, options.get());
 }
 
-// libtiff hands alpha pictures back premultiplied; without alpha, alpha is 255.
-void copyRow(const std::uint32_t* in, std::uint8_t* out, std::uint32_t width)
+// libtiff hands RGB with alpha back premultiplied, but grey with alpha as stored; without
+// alpha, alpha is 255.
+void copyRow(const std::uint32_t* in, std::uint8_t* out, std::uint32_t width, bool straightAlpha)
 {
     for (std::uint32_t x = 0; x < width; ++x, out += 3) {
         const unsigned alpha = TIFFGetA(in[x]);
-        out[0] = premultipliedOverWhite(TIFFGetR(in[x]), alpha);
-        out[1] = premultipliedOverWhite(TIFFGetG(in[x]), alpha);
-        out[2] = premultipliedOverWhite(TIFFGetB(in[x]), alpha);
+        if (straightAlpha) {
+            out[0] = overWhite(TIFFGetR(in[x]), alpha);
+            out[1] = overWhite(TIFFGetG(in[x]), alpha);
+            out[2] = overWhite(TIFFGetB(in[x]), alpha);
+        } else {
+            out[0] = premultipliedOverWhite(TIFFGetR(in[x]), alpha);
+            out[1] = premultipliedOverWhite(TIFFGetG(in[x]), alpha);
+            out[2] = premultipliedOverWhite(TIFFGetB(in[x]), alpha);
+        }
     }
+}
+
+// Grey with an unassociated alpha: the one case libtiff leaves unmultiplied.
+bool hasStraightGreyAlpha(TIFF* tiff)
+{
+    std::uint16_t photometric = 0;
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extra = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1 ||
+        (photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE))
+        return false;
+    return TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 && extraCount >= 1 &&
+           extra != nullptr && extra[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
 // Every strip or tile lies inside the file, and together they are large enough for the picture
@@ -135,7 +155,7 @@ bool hasDataForPicture(TIFF* tiff, std::int64_t fileBytes, std::uint32_t width,
 }
 
 // Rows stored top first in strips: one strip of samples at a time instead of the whole picture.
-bool readByStrips(TIFF* tiff, Picture& image, std::uint32_t rowsPerStrip)
+bool readByStrips(TIFF* tiff, Picture& image, std::uint32_t rowsPerStrip, bool straightAlpha)
 {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
@@ -146,12 +166,12 @@ bool readByStrips(TIFF* tiff, Picture& image, std::uint32_t rowsPerStrip)
         const std::uint32_t rows = std::min(rowsPerStrip, height - row);
         for (std::uint32_t k = 0; k < rows; ++k)
             copyRow(samples.data() + std::size_t{rows - 1 - k} * width,
-                    image.row(static_cast<int>(row + k)), width);
+                    image.row(static_cast<int>(row + k)), width, straightAlpha);
     }
     return true;
 }
 
-bool readWhole(TIFF* tiff, Picture& image)
+bool readWhole(TIFF* tiff, Picture& image, bool straightAlpha)
 {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
@@ -160,7 +180,8 @@ bool readWhole(TIFF* tiff, Picture& image)
     if (TIFFReadRGBAImageOriented(tiff, width, height, samples.data(), ORIENTATION_TOPLEFT, 0) != 1)
         return false;
     for (std::uint32_t r = 0; r < height; ++r)
-        copyRow(samples.data() + std::size_t{r} * width, image.row(static_cast<int>(r)), width);
+        copyRow(samples.data() + std::size_t{r} * width, image.row(static_cast<int>(r)), width,
+                straightAlpha);
     return true;
 }
 
@@ -190,6 +211,7 @@ bool TiffDecoder::start()
         return false;
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
+    straightAlpha_ = hasStraightGreyAlpha(tiff_);
     return true;
 }
 
@@ -200,8 +222,8 @@ bool TiffDecoder::decode(Picture& target)
         if (ok) {
             const std::uint32_t rowsPerStrip =
                 usableRowsPerStrip(tiff_, static_cast<std::uint32_t>(height_));
-            ok = rowsPerStrip > 0 ? readByStrips(tiff_, target, rowsPerStrip)
-                                  : readWhole(tiff_, target);
+            ok = rowsPerStrip > 0 ? readByStrips(tiff_, target, rowsPerStrip, straightAlpha_)
+                                  : readWhole(tiff_, target, straightAlpha_);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
@@ -214,6 +236,7 @@ void TiffDecoder::finish()
     if (tiff_) TIFFClose(tiff_);
     tiff_ = nullptr;
     reader_ = {};
+    straightAlpha_ = false;
 }
 
 }  // namespace zendavo

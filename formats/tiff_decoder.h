@@ -31,6 +31,7 @@ private:
 
     Reader reader_;
     struct tiff* tiff_ = nullptr;
+    bool straightAlpha_ = false;  // the samples come back with alpha not multiplied in
 };
 
 }  // namespace zendavo

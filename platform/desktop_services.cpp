@@ -26,8 +26,7 @@ void showBox(const QString& text, QMessageBox::Icon icon)
 
 QString pictureFilter()
 {
-    return QCoreApplication::translate("zendavo::DesktopServices",
-                                       "Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)");
+    return QCoreApplication::translate("zendavo::DesktopServices", "Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg *.heic *.HEIC *.heif *.HEIF *.hif *.HIF *.avif *.AVIF *.webp *.WEBP *.jxl *.JXL)");
 }
 
 QString messageTitle()

@@ -4,8 +4,8 @@
 <context>
     <name>zendavo::DesktopServices</name>
     <message>
-        <source>Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)</source>
-        <translation>图片文件（*.bmp;*.jpg;*.png）(*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)</translation>
+        <source>Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg *.heic *.HEIC *.heif *.HEIF *.hif *.HIF *.avif *.AVIF *.webp *.WEBP *.jxl *.JXL)</source>
+        <translation>图片文件（*.bmp;*.jpg;*.png;*.heic;*.heif;*.hif;*.avif;*.webp;*.jxl）(*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg *.heic *.HEIC *.heif *.HEIF *.hif *.HIF *.avif *.AVIF *.webp *.WEBP *.jxl *.JXL)</translation>
     </message>
     <message>
         <source>Information</source>

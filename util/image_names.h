@@ -6,8 +6,9 @@
 
 namespace zendavo {
 
-// Only the last three bytes count: "jpg", "JPG", "png" or "PNG" ("photojpg" passes, "a.Jpg"
-// and "a.jpeg" do not).
+// The last three bytes "jpg", "JPG", "png" or "PNG" ("photojpg" passes, "a.Jpg" and "a.jpeg"
+// do not), or a phone or web picture's extension in any letter case: .heic, .heif, .hif,
+// .avif, .webp, .jxl.
 bool isListedImageName(std::string_view name);
 
 }  // namespace zendavo

@@ -44,6 +44,9 @@ TEST(EncodedFileNameTest, NamingRule)
         {"a.Bmp", EncoderFormat::Bmp, "a.Bmp"},
         {"a.tif", EncoderFormat::Tiff, "a.tif.tiff"},
         {"a", EncoderFormat::Gif, "a.gif"},
+        {"a.WebP", EncoderFormat::Webp, "a.WebP"},
+        {"a.heic", EncoderFormat::Webp, "a.heic.webp"},
+        {"a.web", EncoderFormat::Webp, "a.web.webp"},
         {"a.x", static_cast<EncoderFormat>(9), "a.x"},
     };
     for (const Case& c : cases) EXPECT_EQ(encodedFileName(c.path, c.format), c.expected) << c.path;
@@ -56,8 +59,10 @@ TEST(DefaultExtensionTest, PerCode)
     EXPECT_EQ(defaultExtension(EncoderFormat::Gif), ".gif");
     EXPECT_EQ(defaultExtension(EncoderFormat::Tiff), ".tiff");
     EXPECT_EQ(defaultExtension(EncoderFormat::Png), ".png");
+    EXPECT_EQ(defaultExtension(EncoderFormat::Webp), ".webp");
+    EXPECT_EQ(static_cast<int>(EncoderFormat::Webp), 6);
     EXPECT_EQ(defaultExtension(static_cast<EncoderFormat>(0)), "");
-    EXPECT_EQ(defaultExtension(static_cast<EncoderFormat>(6)), "");
+    EXPECT_EQ(defaultExtension(static_cast<EncoderFormat>(7)), "");
 }
 
 class EncoderTest : public ::testing::Test {

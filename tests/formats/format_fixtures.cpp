@@ -394,7 +394,8 @@ void writeTiff(const fs::path& path, const std::vector<TiffPage>& pages)
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.height));
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                     page.samplesPerPixel <= 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
         if (page.tiled) {
@@ -404,7 +405,7 @@ void writeTiff(const fs::path& path, const std::vector<TiffPage>& pages)
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
         }
         if (page.storedBottomUp) TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
-        if (page.samplesPerPixel == 4) {
+        if (page.samplesPerPixel == 2 || page.samplesPerPixel == 4) {
             const std::uint16_t extra =
                 page.unassociatedAlpha ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

@@ -105,7 +105,7 @@ Bytes pngBytes(const PngFixture& fixture);
 struct TiffPage {
     int width = 1;
     int height = 1;
-    int samplesPerPixel = 3;  // 4: the fourth is alpha
+    int samplesPerPixel = 3;  // 4: the fourth is alpha; 1: grey, 2: grey and alpha
     Bytes samples;            // rows top first, as the picture is shown
     int rowsPerStrip = 2;
     bool storedBottomUp = false;  // rows stored bottom first, orientation tag 4

@@ -76,6 +76,39 @@ TEST_F(TiffTest, AlphaIsLaidOverWhite)
     }
 }
 
+TEST_F(TiffTest, GreyWithAlphaIsLaidOverWhiteAsStored)
+{
+    // libtiff premultiplies RGB with alpha but hands grey with alpha back as stored.
+    struct Sample {
+        std::uint8_t grey, alpha;
+    };
+    const std::vector<Sample> samples = {{36, 128}, {0, 0}, {200, 255}, {255, 1}, {90, 200}};
+    const int n = static_cast<int>(samples.size());
+    for (bool unassociated : {true, false}) {
+        Bytes bytes;
+        for (const Sample s : samples)
+            bytes.insert(bytes.end(),
+                         {unassociated ? s.grey : static_cast<std::uint8_t>((s.grey * s.alpha + 127) / 255),
+                          s.alpha});
+        TiffPage page{n, 1, 2, bytes};
+        page.unassociatedAlpha = unassociated;
+        const Converted out = convertTiff({page});
+        ASSERT_EQ(out.status, ConvertStatus::Ok);
+        const Picture got = pictureOfBmp(out.bmp);
+        for (int k = 0; k < n; ++k) {
+            const int want = (samples[k].grey * samples[k].alpha + 255 * (255 - samples[k].alpha) + 127) / 255;
+            const Rgb pixel = rgbAt(got, k, 0);
+            EXPECT_NEAR(pixel.r, want, 2) << k << " " << unassociated;
+            EXPECT_EQ(pixel.r, pixel.g);
+            EXPECT_EQ(pixel.r, pixel.b);
+        }
+    }
+    // The case from the report: grey 36 at alpha 128 is 145, not 163.
+    TiffPage page{1, 1, 2, {36, 128}};
+    page.unassociatedAlpha = true;
+    EXPECT_EQ(rgbAt(pictureOfBmp(convertTiff({page}).bmp), 0, 0).r, 145);
+}
+
 TEST_F(TiffTest, MultiPageGivesTheFirstPage)
 {
     const Picture first = patternPicture(4, 3);

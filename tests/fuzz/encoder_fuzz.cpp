@@ -1,5 +1,5 @@
 // The encoder on arbitrary bytes taken for a .bmp, encoded to memory only.
-// Input: format code, JPEG quality, then the .bmp bytes.
+// Input: format code, JPEG or WebP quality, then the .bmp bytes.
 #include <optional>
 #include <vector>
 
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) return 0;
-    const auto format = static_cast<zendavo::EncoderFormat>(1 + data[0] % 5);
+    const auto format = static_cast<zendavo::EncoderFormat>(1 + data[0] % 6);
     zendavo::EncodeOptions options;
     options.quality = 1 + data[1] % 100;
     const std::span<const std::uint8_t> bmp(data + 2, size - 2);

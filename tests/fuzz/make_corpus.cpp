@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -293,17 +294,60 @@ void addCompositorAndEncoder(Corpus& corpus)
         std::uint8_t format, quality;
         int width, height;
     };
-    // Format byte f selects code 1 + f % 5, quality byte q gives 1 + q % 100.
+    // Format byte f selects code 1 + f % 6, quality byte q gives 1 + q % 100.
     const Encoding encodings[] = {
         {"jpeg-8x8.bin", 1, 74, 8, 8},    {"jpeg-5x2-q1.bin", 1, 0, 5, 2}, {"png-7x3.bin", 4, 74, 7, 3},
         {"bmp-3x3.bin", 0, 74, 3, 3},     {"gif-2x2.bin", 2, 74, 2, 2},   {"tiff-2x2.bin", 3, 74, 2, 2},
-        {"jpeg-1x1-q100.bin", 1, 99, 1, 1},
+        {"jpeg-1x1-q100.bin", 1, 99, 1, 1}, {"webp-6x4.bin", 5, 74, 6, 4},
     };
     for (const Encoding& e : encodings) {
         Bytes input{e.format, e.quality};
         const Bytes picture = bmp(e.width, e.height, 128);
         input.insert(input.end(), picture.begin(), picture.end());
         corpus["encoder"][e.name] = input;
+    }
+}
+
+// The phone and web formats through Debian's encoders (scripts/setup installs them); a seed
+// whose tool is missing is left out with a note.
+void addPhoneFormats(Corpus& corpus, const fs::path& scratch)
+{
+    const Bytes rgb = samplesOf(3, 12, 8, 256);
+    const Bytes rgba = samplesOf(4, 12, 8, 256);
+    const Bytes deep = samplesOf(6, 12, 8, 256);
+    writeBytes(scratch / "rgb.png", pngBytes(PngFixture(12, 8, 2, 8, rgb)));
+    writeBytes(scratch / "rgba.png", pngBytes(PngFixture(12, 8, 6, 8, rgba)));
+    writeBytes(scratch / "deep.png", pngBytes(PngFixture(12, 8, 2, 16, deep)));
+    struct Seed {
+        const char* target;
+        const char* name;
+        const char* command;  // {dir} is the scratch folder
+    };
+    const Seed seeds[] = {
+        {"heif_decoder", "heic-8.heic", "heif-enc -q 50 {dir}/rgb.png -o {dir}/out"},
+        {"heif_decoder", "heic-alpha.heic", "heif-enc -q 50 {dir}/rgba.png -o {dir}/out"},
+        {"heif_decoder", "heic-10.heic", "heif-enc -b 10 -q 50 {dir}/deep.png -o {dir}/out"},
+        {"heif_decoder", "avif-8.avif", "avifenc -s 10 {dir}/rgba.png {dir}/out.avif && mv {dir}/out.avif {dir}/out"},
+        {"heif_decoder", "avif-10.avif", "avifenc -s 10 -d 10 {dir}/deep.png {dir}/out.avif && mv {dir}/out.avif {dir}/out"},
+        {"webp_decoder", "lossy.webp", "cwebp -quiet -q 50 {dir}/rgb.png -o {dir}/out"},
+        {"webp_decoder", "lossy-alpha.webp", "cwebp -quiet -q 50 {dir}/rgba.png -o {dir}/out"},
+        {"webp_decoder", "lossless.webp", "cwebp -quiet -lossless {dir}/rgba.png -o {dir}/out"},
+        {"webp_decoder", "animated.webp", "cwebp -quiet -q 50 {dir}/rgb.png -o {dir}/a.webp && webpmux -frame {dir}/a.webp +50 -frame {dir}/a.webp +50 -o {dir}/out"},
+        {"jxl_decoder", "lossy.jxl", "cjxl {dir}/rgb.png {dir}/out.jxl -d 2 && mv {dir}/out.jxl {dir}/out"},
+        {"jxl_decoder", "lossless-alpha.jxl", "cjxl {dir}/rgba.png {dir}/out.jxl -d 0 && mv {dir}/out.jxl {dir}/out"},
+        {"jxl_decoder", "deep.jxl", "cjxl {dir}/deep.png {dir}/out.jxl -d 0 && mv {dir}/out.jxl {dir}/out"},
+    };
+    for (const Seed& seed : seeds) {
+        std::string command = seed.command;
+        for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;)
+            command.replace(at, 5, scratch.string());
+        fs::remove(scratch / "out");
+        if (std::system(("(" + command + ") >/dev/null 2>&1").c_str()) != 0) {
+            std::fprintf(stderr, "left out %s: its encoder failed or is missing\n", seed.name);
+            continue;
+        }
+        corpus[seed.target][seed.name] = readAll(scratch / "out");
+        corpus["converter"][seed.name] = corpus[seed.target][seed.name];
     }
 }
 
@@ -325,6 +369,7 @@ int main(int argc, char** argv)
     addPcxs(corpus);
     addPhotoCd(corpus);
     addCompositorAndEncoder(corpus);
+    addPhoneFormats(corpus, scratch.path());
     // The converter takes every format by content.
     for (const char* decoder : {"jpeg_decoder", "png_decoder", "bmp_decoder", "tiff_decoder", "pcx_decoder"})
         for (const auto& [name, bytes] : corpus[decoder]) corpus["converter"][name] = bytes;

@@ -45,8 +45,11 @@ private slots:
                                        << expectedText("信息：", "Information");
         QTest::newRow("file filter")
             << std::function<QString()>(pictureFilter)
-            << expectedText("图片文件（*.bmp;*.jpg;*.png）(*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)",
-                            "Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg)");
+            << expectedText("图片文件（*.bmp;*.jpg;*.png;*.heic;*.heif;*.hif;*.avif;*.webp;*.jxl）(*.bmp *.jpg *.png *.JPG "
+                            "*.PNG *.JPEG *.jpeg *.heic *.HEIC *.heif *.HEIF *.hif *.HIF *.avif *.AVIF *.webp *.WEBP "
+                            "*.jxl *.JXL)",
+                            "Pictures (*.bmp *.jpg *.png *.JPG *.PNG *.JPEG *.jpeg *.heic *.HEIC *.heif *.HEIF *.hif "
+                            "*.HIF *.avif *.AVIF *.webp *.WEBP *.jxl *.JXL)");
         QTest::newRow("placeholder") << std::function<QString()>(picturePlaceholder)
                                      << expectedText("请选择水印文件", "Choose a picture");
         QTest::newRow("run text") << std::function<QString()>(runText)
