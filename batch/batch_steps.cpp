@@ -24,11 +24,11 @@ bool isUsable(const BmpBuffer& picture)
     return isUsableBitmap(readBmpInfo(picture.bytes), picture.size());
 }
 
-PreparedSource prepareSource(const std::string& sourcePath, const fs::path& copyPath)
+PreparedSource prepareSource(const std::string& sourcePath, const fs::path& copyPath, int threads)
 {
     ConvertDetails details;
     PreparedSource prepared;
-    const ConvertStatus status = convertToBmp(fs::path(sourcePath), copyPath, details);
+    const ConvertStatus status = convertToBmp(fs::path(sourcePath), copyPath, details, ConvertOptions{threads});
     if (const std::optional<FailureKind> kind = sourceFailureOf(status)) {
         removeWorkingCopy(copyPath);
         // "cannot find this picture" needs no system reason beside it.

@@ -28,10 +28,11 @@ struct PreparedSource {
     int height = 0;
 };
 
-// Converts a listed image into its working copy. When that fails the copy is removed, so a
-// copy left by an earlier run can never be composed in its place.
-PreparedSource prepareSource(const std::string& sourcePath,
-                             const std::filesystem::path& copyPath);
+// Converts a listed image into its working copy, the decoder using up to `threads` threads.
+// When that fails the copy is removed, so a copy left by an earlier run can never be composed
+// in its place.
+PreparedSource prepareSource(const std::string& sourcePath, const std::filesystem::path& copyPath,
+                             int threads = 1);
 
 // The slot's picture converted into `copyPath` and read back; an empty buffer when it cannot
 // be used (the copy is removed either way). `systemError` receives the reason the picture

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <memory>
+#include <algorithm>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "batch/batch_steps.h"
 #include "batch/file_identities.h"
@@ -79,6 +81,7 @@ public:
         listener_.photosNamed(photos_);
         makeFolders();
         outcome.photos = photos_;
+        decodeThreads_ = decodeThreads();
         RowWorkers workers(plan_.workers);
         outcome.finished = workers.run(stages());
         outcome.outputsWritten = written_;
@@ -140,6 +143,16 @@ private:
         }
     }
 
+    // The cores left to each photo in flight: a decoder that can use threads (HEIF, JPEG XL)
+    // gets them when photos are fewer than cores, and one when every worker is busy.
+    int decodeThreads() const
+    {
+        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        const int workers = plan_.workers > 0 ? plan_.workers : cores;
+        const int inFlight = std::max(1, std::min(workers, photos_));
+        return std::max(1, cores / inFlight);
+    }
+
     RowWorkers::Stages stages()
     {
         RowWorkers::Stages stages;
@@ -178,7 +191,8 @@ private:
             row.slots[p].output = plan_.base / slotFolderName(passes_[p].slot) / row.entry->outputName;
         }
         if (plan_.skipExisting && allUpToDate(row)) return;
-        row.prepared = std::make_unique<PreparedSource>(prepareSource(row.entry->path, row.entry->copyPath));
+        row.prepared =
+            std::make_unique<PreparedSource>(prepareSource(row.entry->path, row.entry->copyPath, decodeThreads_));
         const PreparedSource& prepared = *row.prepared;
         for (std::size_t p = 0; p < passes_.size(); ++p) {
             if (prepared.failure || passes_[p].unusable || row.slots[p].skipped) continue;
@@ -264,6 +278,7 @@ private:
     std::set<std::string> relativeFolders_;
     FileIdentities readFiles_;  // read-only once the workers run
     int photos_ = 0;
+    int decodeThreads_ = 1;
     int written_ = 0;  // on the calling thread only
     int skipped_ = 0;
 };
