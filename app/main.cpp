@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo: the desktop program. One settings record for the whole run, one main window.
 #include <QApplication>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window: the source list with its drop hint, the ten watermark slots, the
 // buttons, the progress bar, the support link and the update notice. It drives the batch run.
 #pragma once

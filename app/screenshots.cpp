@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-screenshots FOLDER: renders the windows offscreen into FOLDER as main-window.png (rows
 // and two ticked slots), main-window-empty.png, settings-window.png and thanks-window.png, in the
 // locale's language as the program would show them (LANG=zh_CN.UTF-8 or LANG=en_US.UTF-8).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a batch run needs from whoever drives it: the list, the slots, the status line, the
 // progress bar, messages and the shell. The main window and the tests implement it. The run
 // calls it only from the thread that called runBatch.

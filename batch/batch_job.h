@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run behind 开始: every listed image converted once, then one pass per ticked slot that
 // writes a watermarked copy of every image into 水印N beside the first image. The window's
 // face of the run engine: it plans the run from the host and shows what the engine reports.

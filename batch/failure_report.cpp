@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/failure_report.h"
 
 #include "batch/slot_names.h"

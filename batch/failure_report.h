@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a row produced no output in a slot's pass, and how the run tells the user. The texts come
 // from the catalogue (util/messages.h); the examples below are what the window shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a run reads, known by device and inode, so that no output replaces one of them
 // whatever path, link or spelling leads to it.
 #pragma once

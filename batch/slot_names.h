@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watermark slots' output folders, named alike in every language.
 #pragma once
 

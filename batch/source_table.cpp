@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/source_table.h"
 
 #include "batch/slot_names.h"

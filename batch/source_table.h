@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distinct images of one run, each with a working copy and an output name of its own, so
 // that two listed files called IMG_1.jpg from different folders never share either.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands out file names that no earlier claim in the same folder holds: a taken name gets
 // " (2)", " (3)", ... before its extension, so IMG_1.jpg twice gives IMG_1.jpg and IMG_1 (2).jpg.
 #pragma once

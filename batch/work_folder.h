@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder that holds the working copies: 24-bit .bmp files of the listed images and of the
 // slots' watermark pictures. Each running instance works in a folder of its own inside it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines zendavo-cli prints on standard error and its summary, in the run's language.
 #pragma once
 

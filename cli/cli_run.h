@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run without a window: zendavo-cli's face of the run engine. Every slot's picture is
 // checked first, then every image converted once, composed and written for every slot on
 // --jobs workers, with the same outputs whatever --jobs is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The images a command line names: files in argument order, whatever their names, and for a
 // folder its files whose names end in jpg, JPG, png or PNG, sorted by name. With `recursive`
 // a folder's sub-folders are taken too, except folders named 水印1 to 水印10 (earlier outputs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-cli: the batch run for scripts and servers.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of our own under $TMPDIR (or /tmp), made with mkdtemp and removed with everything
 // in it when this object goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zendavo-cli prints while it runs: size warnings always, and a progress bar (images
 // done, rate, time left) only when standard error is a terminal.
 #pragma once

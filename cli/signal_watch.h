@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns SIGINT and SIGTERM into a stop request that the run sees between images, so that an
 // interrupted run still finishes the file it is writing and removes its working copies.
 #pragma once

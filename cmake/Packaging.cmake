@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build tree (scripts/package-deb does it all) makes
 # zendavo_<version>_amd64.deb with everything the install rules put in place; the
 # dependencies are computed from the binaries by dpkg-shlibdeps. The test debian_package holds

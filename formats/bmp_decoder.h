@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 24-bit BMP files: BITMAPINFOHEADER (and its longer successors), bottom-up or top-down, and
 // the OS/2 core header. Every other bit count is refused.
 #pragma once

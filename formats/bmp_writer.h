@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a 24-bit picture (red, green, blue) as an uncompressed .bmp: the 54-byte headers, then the rows
 // bottom-up as blue, green, red, each padded with zeros to a multiple of 4 bytes.
 #pragma once

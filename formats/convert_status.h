@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result of converting a picture file into a 24-bit .bmp working copy.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damage a decoder worked around: the picture is still converted, the caller is told.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and rewriting the EXIF and XMP blocks a photo carries, through exiv2. Nothing here
 // throws: a block exiv2 cannot parse counts as absent.
 #pragma once

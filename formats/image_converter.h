@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts a picture file, recognised by content, into a 24-bit .bmp file, turned upright as
 // its EXIF orientation says, with transparency laid over white.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape every picture decoder shares: open checks the header of a file's bytes held in
 // memory and says whether the decoder takes them (the size and metadata are then known), read
 // creates and fills the picture, close releases the codec state.

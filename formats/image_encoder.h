@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodes a picture into JPEG, PNG, WebP or BMP in memory, and a 24-bit .bmp held in memory into a
 // file under the naming rule.
 #pragma once

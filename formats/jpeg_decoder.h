@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG through libjpeg: colour as 24-bit RGB, one component as 8-bit grey, CMYK and YCCK as RGB
 // (through the embedded CMYK profile when there is one). The APP markers, JFIF density and the
 // quantisation tables are gathered while opening.

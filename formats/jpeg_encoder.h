@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG compression of a 24-bit picture view (a .bmp's rows straight from its buffer, or RGB
 // rows), at libjpeg's defaults (baseline, 4:2:0) and the given quality, or with a source
 // photo's own tables and sampling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libjpeg's error manager made silent: a fatal error leaves the codec call by longjmp to the
 // jump buffer set by the caller, and warnings are counted but never printed.
 #pragma once

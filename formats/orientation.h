@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a stored picture upright as its EXIF orientation says (1 to 8), row by row as the
 // .bmp file is written: 2 mirrors left-right, 3 turns 180 degrees, 4 mirrors top-bottom,
 // 5 transposes, 6 turns 90 degrees clockwise, 7 transverses, 8 turns 90 degrees anticlockwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metadata blocks one output file carries, already rewritten for it: EXIF and XMP say the
 // picture is upright and give its new size, blocks too damaged to parse are left out.
 #pragma once

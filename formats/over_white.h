@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transparency resolved as the picture is read: every colour sample is laid over white.
 #pragma once
 

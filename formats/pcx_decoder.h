@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX, run-length encoded: 8 bits with the 256-colour palette at the end of the file, or
 // 24 bits as three colour planes per line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kodak Photo CD image pacs: the 768 x 512 Base image, luma and subsampled chroma in YCC.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG through libpng: palette pictures as 8-bit indexes (transparent entries laid over white),
 // grey as 8-bit grey, colour as 24 bits; 16-bit samples are scaled to 8 bits, and pictures with
 // alpha or a transparent colour are laid over white as they are read.

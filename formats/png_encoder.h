@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG compression of a 24-bit picture view (a .bmp's rows or RGB rows), as 8-bit RGB through
 // libpng.
 #pragma once

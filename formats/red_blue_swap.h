@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures are held red, green, blue; .bmp files store blue, green, red.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes a 24-bit copy of an 8-bit (palette or grey) or 32-bit picture.
 #pragma once
 

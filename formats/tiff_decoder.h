@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF through libtiff's RGBA interface, first image only; alpha is laid over white.
 #pragma once
 

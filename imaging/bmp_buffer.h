@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A complete uncompressed 24-bit .bmp file held in memory: the one place that writes and reads
 // the BMP headers, and the view through which its bottom-up pixels are reached top row first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiplies a watermark into a copy of a source picture, skipping pixels of the key colour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The largest picture any decoder will allocate, checked from the header before allocating.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a photo carries besides its pixels. A BMP working copy cannot hold it, so the converter
 // hands it back beside the copy and the encoder writes it into JPEG and PNG outputs.
 #pragma once

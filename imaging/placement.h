@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watermark's top-left pixel in the source for a position and two margins.
 #pragma once
 

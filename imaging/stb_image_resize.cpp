@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one translation unit that holds stb_image_resize's implementation.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"

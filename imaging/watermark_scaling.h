@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A watermark picture resized to a share of each photo's width, so one logo serves small and
 // large photos alike. Pure white stays pure white, so white is still keyed out.
 #pragma once

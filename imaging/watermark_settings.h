@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where watermarks go: one of nine positions and the two margins, held in memory only.
 #pragma once
 

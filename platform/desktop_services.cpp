@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the desktop: message boxes, QFileDialog, processEvents, QDesktopServices.
 #include "platform/desktop_services.h"
 

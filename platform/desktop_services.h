@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop around the windows: message boxes, the open-file dialog, the event pump, the
 // shell and the program's folder. Windows receive it by reference so tests can answer dialogs.
 #pragma once

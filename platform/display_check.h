@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a window can be shown at all, asked before the toolkit starts: Qt ends the process
 // when it cannot reach the display it was told about.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures carried inside the program: the two samples of the settings window, the thanks
 // picture and the program's icon.
 #pragma once

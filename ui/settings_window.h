@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "水印设置": the nine positions, the two margins and a preview drawn by the real compositor on
 // the built-in sample photo. Changes take effect at once in the program-wide settings.
 #pragma once

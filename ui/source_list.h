@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of images a run processes: two columns, file name and full path, filled by drops of
 // local files only. Paths are kept as the bytes the file system uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A label that paints its own text: plain text only (no markup, no "&" shortcuts), its own
 // colour whether enabled or not, its alignment; a left press emits pressed().
 #pragma once

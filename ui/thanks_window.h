@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "感谢支持": one built-in picture asking for support; no controls of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One of the ten watermark rows: check box, "…" button and the label holding the picture path.
 #pragma once
 

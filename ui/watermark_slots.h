@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ten watermark rows and the one file dialog they share, which remembers the last choice.
 #pragma once
 

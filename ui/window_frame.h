@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Top-level windows of fixed size: caption, system menu, minimize and close, no maximize;
 // centred on the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update server compiled in from the ZENDAVO_UPDATE_* cache options.
 #include "update/update_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up question to the update server over the MariaDB/MySQL C API.
 #include "update/update_check.h"
 

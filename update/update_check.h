@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up question to the update server: is there a newer version than ours?
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process set-up for programs that run batches: keeps the large picture buffers of one image
 // in the heap for the next one instead of handing them back to the system.
 #pragma once

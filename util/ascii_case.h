@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Letter case of ASCII only: bytes of 0x80 and above, GBK characters included, never change.
 #pragma once
 

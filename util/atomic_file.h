@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file written under a temporary name in its target's folder and renamed over the target
 // only when complete, so a failed write never leaves a truncated or damaged target behind.
 // The data and the rename are flushed to the disk, so a power cut leaves either the old file

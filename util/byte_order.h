@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian fields of file headers, read and written at an offset into a byte span. Reads
 // are bounds-checked: a byte past the end of the span reads as zero, so a short or damaged
 // header gives zeros instead of a read outside its buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which file names count as images for the source list: the window's drop target and the
 // folders zendavo-cli is given take the same names.
 #pragma once

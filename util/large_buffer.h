@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large byte buffers made resident in one go. Touching tens of megabytes one 4 KiB page fault
 // at a time costs more than the decoding itself on some machines (virtual machines above all),
 // so big buffers ask for huge pages and have their pages mapped before they are filled.

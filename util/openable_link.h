@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which links may be handed to the desktop to open: web pages only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's built-in pictures: the sample photo and watermark of the settings window,
 // the thanks picture and the icon. Deterministic: the same fonts give the same files.
 #include <QFile>

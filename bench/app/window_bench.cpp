@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's run against zendavo-cli on the same photos, slots and cores, side by side, and
 // how long the window's thread goes without handling events meanwhile.
 //   zendavo-window-bench PHOTO_DIR WATERMARK ZENDAVO_CLI [REPEAT]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's run (the real MainWindow, headless) against zendavo-cli on the same photos and
 # cores, with one and with three slots, and the longest time the window's thread goes without
 # handling events: first on PHOTOS large photos, then on SMALL_PHOTOS photos of 640x480, where

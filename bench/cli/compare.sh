@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures zendavo-cli against the codec floor (djpeg | cjpeg) and against ImageMagick,
 # GraphicsMagick and libvips, side by side in one run, and prints the ratios.
 #   bench/cli/compare.sh [BUILD_DIR]        (default: build/default)

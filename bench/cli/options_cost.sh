@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What --opacity and --scale cost, side by side in one run, as ratios to the plain run:
 # --opacity 100 must cost nothing; --scale adds at most the resampling of the watermark once
 # per distinct photo width. BASELINE=<an earlier zendavo-cli> adds that binary's plain run.

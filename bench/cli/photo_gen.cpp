@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes photograph-like test pictures and a dark-on-white watermark for the benchmark and the
 // demo set, so that no picture has to come from elsewhere.
 //   photo_gen photo WIDTH HEIGHT SEED OUT.{jpg,png,ppm} [JPEG_QUALITY]

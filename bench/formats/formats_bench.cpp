@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting a 24-megapixel JPEG to its .bmp working copy, and encoding a 24-megapixel BmpBuffer
 // to JPEG, each side by side with libjpeg-turbo's tools (djpeg -bmp; cjpeg -quality 75 from a
 // PPM); and a 12-megapixel photo whose EXIF says Orientation 6 (turned while its working copy is

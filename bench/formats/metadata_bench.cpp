@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding a 12-megapixel photo to JPEG with everything a camera and an editor leave in it
 // (EXIF with a thumbnail to drop, XMP, IPTC, a 3 KB ICC profile, 300 dpi) against the same photo
 // bare, side by side; and the same on a 16 x 16 picture, where the difference is the cost of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composing into a 24-megapixel photo, side by side with a plain copy of its buffer; after the
 // timings, each case as a ratio to the case it is weighed against.
 // Run: build/default/bench/imaging/compositor_bench

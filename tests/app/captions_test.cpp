@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of every window shows whole with the fonts at hand, in the language the suite
 // runs under: each text is measured with its control's own font against the room the control's
 // style gives it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-cli's run for the window's tests, kept apart from Qt (whose "slots" keyword would
 // clash with the command line's options).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a person would: drops, slots, the file dialog, 开始, closing.
 // Dialogs and message boxes are answered through a fake desktop; photos are made per test.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the update check, against the private server of the update_server
 // fixture: the notice line, its visibility, the title, and what a press on it opens.
 #include <QApplication>

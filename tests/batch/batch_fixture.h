@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small picture files on disk for the tests of the run and of zendavo-cli: solid-colour
 // JPEG, PNG and BMP sources made through our own encoder, a temporary folder that cleans up
 // after itself, and a way to read back the colour of an output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run against a recording host, on small picture files in a temporary folder: the order
 // of what the user sees, and the files written.
 #include "batch/batch_job.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules both drivers of a run share: unique output names, one entry per listed file,
 // protected files, progress values, the failure report and the run's texts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A source's metadata travels from prepareSource through writeWatermarked into the output;
 // decode warnings get their own lines.
 #include <gtest/gtest.h>

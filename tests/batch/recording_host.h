@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A BatchHost that keeps the list and slots in plain members and records, in order, every
 // visible thing the run does to it.
 #pragma once

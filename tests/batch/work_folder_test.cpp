@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work folder's paths and its deletion rules, on a real temporary tree.
 #include "batch/work_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built zendavo-cli on small generated photos: exit codes, files written, messages, and
 // the private work folder gone afterwards.
 #include <gtest/gtest.h>

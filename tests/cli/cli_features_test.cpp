@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-cli end to end: opacity, scaling per photo, recursive folders, skipped files, the
 // language of its messages and the system's reason for a failed write.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-cli's lines in Chinese and English.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-cli's command line: what it accepts, and every way to get it wrong.
 #include "cli/cli_options.h"
 

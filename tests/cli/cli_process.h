@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built zendavo-cli as a child process with its output captured in files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --quality source end to end: a JPEG photo's output has that photo's quantization tables and
 // sampling factors, read back with libjpeg; other photos fall back to 75. Damaged photos give a
 // warning line and are still written.

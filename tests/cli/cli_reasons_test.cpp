@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zendavo-cli names the system's reason when a photo or a slot's picture cannot be opened,
 // so a file the user may not read is not taken for a damaged one.
 #include <gtest/gtest.h>

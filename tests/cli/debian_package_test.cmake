@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree with CPack and checks its name, its contents,
 # that dpkg-shlibdeps filled in the dependencies, that lintian finds no error and no warning,
 # and that the installed tree's metainfo, desktop entry and icon agree (appstreamcli).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zendavo-cli writes to standard error while it runs.
 #include "cli/progress_reporter.h"
 

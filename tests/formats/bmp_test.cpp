@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP decoding: 24-bit bottom-up, top-down and OS/2 files; other depths are refused.
 #include <gtest/gtest.h>
 

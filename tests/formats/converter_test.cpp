@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/image_converter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output encoding: the naming rule, JPEG at libjpeg's defaults, BMP and PNG, failures.
 #include "formats/image_encoder.h"
 

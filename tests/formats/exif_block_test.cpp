@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EXIF and XMP rewriting for outputs: orientation read, reset, sizes, thumbnail, damaged blocks.
 #include "formats/exif_block.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which writes are flushed to the disk: outputs are, with their folder; the converter's
 // working copies are not (flushing them would write every byte of a file about to go). The
 // C library's fsync is wrapped here to see what is flushed, which is why these tests have a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test pictures in every input format, made through libjpeg, libpng and libtiff or byte by
 // byte, plus helpers to read back the converter's .bmp files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged files of every format fail cleanly, and declared sizes beyond the limits are refused
 // from the header. Meant for the sanitizer build as much as for the plain one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG decoding: same pixels as libjpeg at its defaults, grey, CMYK, damaged and bomb files.
 #include <gtest/gtest.h>
 #include <lcms2.h>

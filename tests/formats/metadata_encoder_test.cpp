@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Metadata carried into outputs, read back with libjpeg, libpng and exiv2; a source's own JPEG
 // tables and sampling kept.
 #include <gtest/gtest.h>

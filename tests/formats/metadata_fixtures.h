@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EXIF, XMP and IPTC blocks made with exiv2, and their values read back, for metadata tests.
 #pragma once
 

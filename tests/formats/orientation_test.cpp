@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures are turned upright as their EXIF orientation says while the working copy is written:
 // every value on a non-square picture, from PNG eXIf and JPEG APP1, across the writer's tiles
 // and blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX decoding: run-length lines, padded lines, 8-bit palette and 24-bit planes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photo CD: the YCC formulas, and acceptance only with the image-pac signature and a whole Base
 // image.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the converter hands back besides the working copy: the metadata blocks of JPEG and PNG
 // sources as found, and nothing from formats that carry none.
 #include <gtest/gtest.h>

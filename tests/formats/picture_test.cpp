@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture creation limits, toRgb24 and the writer's refusals.
 #include "imaging/picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG decoding: every colour type and depth, palettes as stored, 16-bit samples scaled to 8,
 // transparency laid over white, gamma handled only where the file's gamma calls for it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF decoding through libtiff's RGBA reading: colours kept, alpha laid over white, first page
 // only, strips that must exist in the file.
 #include <gtest/gtest.h>

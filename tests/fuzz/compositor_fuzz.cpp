@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compositor on two arbitrary buffers taken for .bmp files and arbitrary settings.
 // Input: position, marginX, marginY, key colour (4 bytes each, little-endian), the source's
 // length (4 bytes), the source, then the watermark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole converter on arbitrary file content: every decoder in turn, then the writer.
 #include "fuzz_files.h"
 #include "fuzz_target.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One decoder on arbitrary file content, the way the converter drives it: straight from the
 // input bytes, no file in between.
 #pragma once

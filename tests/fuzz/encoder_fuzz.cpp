@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder on arbitrary bytes taken for a .bmp, encoded to memory only.
 // Input: format code, JPEG or WebP quality, then the .bmp bytes.
 #include <optional>

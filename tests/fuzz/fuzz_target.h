@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry every fuzz target defines: libFuzzer calls it, and so does the replay driver.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoder_fuzz.h"
 #include "fuzz_target.h"
 #include "formats/jpeg_decoder.h"

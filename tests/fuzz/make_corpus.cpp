@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of every fuzz target: small valid files of every format and colour
 // type the decoders know, made through the same fixtures the format tests use.
 // Usage: make_fuzz_corpus <corpus folder>   (scripts/make-fuzz-corpus)

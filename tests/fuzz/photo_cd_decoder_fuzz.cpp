@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An image pac is at least 1 MiB; the input is its beginning and the rest reads as zeros.
 #include "decoder_fuzz.h"
 #include "fuzz_target.h"

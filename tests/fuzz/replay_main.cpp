@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays files through a fuzz target's entry without libFuzzer, so that ordinary builds run the
 // corpus and every reproducer as a test. Arguments: files or folders (read recursively).
 // A crash, a sanitizer report or an allocation past the memory limit fails the run.

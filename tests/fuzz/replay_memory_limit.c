@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without a sanitizer the driver checks allocations itself: malloc and its siblings are
 // interposed here (the codec libraries' calls come here too) and passed on to glibc's.
 #include "replay_memory_limit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory limit of the replay driver: no single allocation may exceed it. A bomb asks for
 // far more at once than any genuine small picture needs.
 #pragma once

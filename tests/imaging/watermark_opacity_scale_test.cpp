@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opacity mixes the multiplied value with the photo's; scaling resizes the watermark to a share
 // of the photo's width with white kept pure.
 #include <gtest/gtest.h>

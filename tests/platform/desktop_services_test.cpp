@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real desktop services, with Qt's own hooks standing in for the person and the shell:
 // URL handlers catch what would be opened, and open boxes are answered from the event loop.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds small 24-bit .bmp buffers for tests, pixel by pixel, with the real file layout.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files for tests: a folder of the test's own under the system's temporary folder, removed
 // with everything in it (read-only sub-folders included), and whole files written into it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A desktop that answers for the user: message boxes are recorded, the file dialog returns
 // queued answers, shell calls are recorded, and each pump can run a hook of the test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data a file manager's drop of local files carries, for the drop tests of the list and
 // of the main window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window: margin boxes, the nine positions, restore and the preview.
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source list: which dropped names are taken, in which order, and what is refused.
 #include <QMimeData>
 #include <QTemporaryDir>

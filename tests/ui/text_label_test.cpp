@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painted labels: plain text exactly as given, the end of a long right-aligned path visible,
 // their own colour even when disabled, and the press signal.
 #include <QSignalSpy>

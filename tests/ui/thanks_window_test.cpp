@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thanks window and the pictures built into the program.
 #include <QFile>
 #include <QLabel>

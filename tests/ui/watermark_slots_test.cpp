@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ten slot rows: their controls, ticking, and the shared file dialog.
 #include <QCheckBox>
 #include <QPushButton>

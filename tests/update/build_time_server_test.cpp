@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cache options arrive in buildTimeUpdateServer() unchanged, quotes and backslashes too.
 #include "update/update_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check against a real MariaDB server (the update_server fixture).
 #include "tests/update/update_test_server.h"
 #include "update/update_check.h"

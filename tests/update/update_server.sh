@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private MariaDB server on loopback for the update-check tests.
 #   update_server.sh start DETAILS_FILE   initialise, start, create user, database and table
 #   update_server.sh stop  DETAILS_FILE   shut the server down and remove its files

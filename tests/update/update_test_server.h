@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private MariaDB server of the update_server test fixture, for tests that need one.
 // The fixture writes its connection details to a file whose path the tests receive in
 // ZENDAVO_TEST_SERVER_FILE; link zendavo_update_test_server to use this header.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures the project in a scratch folder with one update user name and builds only the
 # update library, warnings as errors: a user's setting must never break the build.
 # cmake -DSOURCE=... -DBINARY=... -DUSER=... -DCXX=... [-DLAUNCHER=...] [-DBUILD_TYPE=...] -P this

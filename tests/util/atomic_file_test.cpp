@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Complete-or-nothing writes on a real folder: what they replace, what they refuse to replace,
 // and what they clean up after a killed run.
 #include "util/atomic_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which notice links may be opened: web pages with a host, nothing else.
 #include "util/openable_link.h"
 
