@@ -76,12 +76,15 @@ std::optional<Cell> readColumn(MYSQL_RES* result, std::string_view name)
     return cell;
 }
 
-// Switches this thread's numbers to the "C" locale while it lives: Qt sets the process locale
-// from the environment, and a German one would read and write "1,1". The other categories stay,
-// so that messages keep their language.
+// Switches this thread to the "C" locale while it lives: Qt sets the process locale from the
+// environment, and a German one would read and write "1,1".
 class CLocaleScope {
 public:
-    CLocaleScope() : c_(numbersInC()), previous_(c_ != static_cast<locale_t>(nullptr) ? uselocale(c_) : c_) {}
+    CLocaleScope()
+        : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
+          previous_(c_ != static_cast<locale_t>(nullptr) ? uselocale(c_) : static_cast<locale_t>(nullptr))
+    {
+    }
     ~CLocaleScope()
     {
         if (c_ == static_cast<locale_t>(nullptr)) return;
@@ -92,15 +95,6 @@ public:
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
-    static locale_t numbersInC()
-    {
-        const locale_t base = duplocale(LC_GLOBAL_LOCALE);
-        if (base == static_cast<locale_t>(nullptr)) return base;
-        const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", base);
-        if (numbers == static_cast<locale_t>(nullptr)) freelocale(base);
-        return numbers;
-    }
-
     locale_t c_;
     locale_t previous_;
 };
@@ -301,8 +295,8 @@ void UpdateCheck::connectUpdateServer()
 
 UpdateNotice UpdateCheck::checkForUpdate(double programVersion)
 {
-    const CLocaleScope cLocale;
-    if (state_->connection != nullptr && state_->query(query)) {
+    // The texts of the notice are made after this, in the messages' own language.
+    if (const CLocaleScope cLocale; state_->connection != nullptr && state_->query(query)) {
         if (MYSQL_RES* result = state_->storeResult()) {
             // Only the low 32 bits of the count, taken as signed: a count past 2^31 reads no row.
             const auto rows = static_cast<std::int32_t>(
