@@ -39,7 +39,7 @@ for n in "${counts[@]}"; do
   # The first n photos, as links in a folder of their own.
   dir=$work/n$n
   mkdir -p "$dir"
-  find "$work/all" -maxdepth 1 -name '*.jpg' | sort | head -n "$n" | xargs -d '\n' ln -t "$dir"
+  find "$work/all" -maxdepth 1 -name '*.jpg' | sort | awk -v n="$n" 'NR <= n' | xargs -d '\n' ln -t "$dir"
   echo "measuring $n photos (best of $repeat)..." >&2
 
   best=""
