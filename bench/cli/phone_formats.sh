@@ -14,11 +14,7 @@ source bench/common.sh
 bench_settings "$@"
 cli=$build/cli/zendavo-cli
 
-need() {  # tool package
-  command -v "$1" >/dev/null 2>&1 && return 0
-  echo "missing: $1 (Debian package $2: sudo apt-get install $2)" >&2
-  return 1
-}
+need() { bench_have "$@"; }
 ok=1
 need heif-enc libheif-examples || ok=0
 need heif-convert libheif-examples || ok=0
