@@ -9,7 +9,7 @@
 
 namespace zendavo {
 
-class BmpDecoder final : public MemoryDecoder {
+class BmpDecoder final : public DecoderShell {
 private:
     bool start() override;
     bool decode(Picture& target) override;

@@ -10,7 +10,7 @@
 
 namespace zendavo {
 
-class HeifDecoder final : public MemoryDecoder {
+class HeifDecoder final : public DecoderShell {
 public:
     // The largest Exif or XMP block taken from the file.
     static constexpr std::size_t kMaxMetadataBytes = 16 << 20;

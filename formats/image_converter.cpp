@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/image_converter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -23,6 +20,7 @@
 #include "formats/rgb24.h"
 #include "formats/tiff_decoder.h"
 #include "formats/webp_decoder.h"
+#include "util/c_file.h"
 #include "util/large_buffer.h"
 
 namespace zendavo {
@@ -30,44 +28,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The whole file in one buffer, so every decoder looks at the same bytes and the file is read
-// once. 0, or the errno that kept it from being opened or read.
-int readSource(const fs::path& path, std::vector<std::uint8_t>& bytes)
+constexpr std::size_t kReadBuffer = 64 << 10;
+
+// The whole file in one buffer, for the decoders whose codecs want it at once. 0, or the errno
+// that kept it from being read.
+int readWhole(std::FILE* file, std::vector<std::uint8_t>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
     int error = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = errno;
-    } else {
-        try {
-            resizeLargeBuffer(bytes, static_cast<std::size_t>(info.st_size));
-            std::size_t used = 0;
-            std::array<std::uint8_t, 1 << 12> more{};
-            for (;;) {
-                // Past the size fstat gave, a file that grew meanwhile is appended to.
-                const bool within = used < bytes.size();
-                std::uint8_t* into = within ? bytes.data() + used : more.data();
-                const std::size_t room = within ? bytes.size() - used : more.size();
-                const ssize_t got = ::read(fd, into, room);
-                if (got < 0 && errno == EINTR) continue;
-                if (got < 0) {
-                    error = errno;
-                    break;
-                }
-                if (got == 0) break;
-                if (!within) bytes.insert(bytes.end(), more.begin(), more.begin() + got);
-                used += static_cast<std::size_t>(got);
+    try {
+        const std::int64_t length = fileLength(file);
+        resizeLargeBuffer(bytes, length > 0 ? static_cast<std::size_t>(length) : 0);
+        std::size_t used = 0;
+        std::array<std::uint8_t, 1 << 12> more{};
+        std::rewind(file);
+        for (;;) {
+            // Past the size found above, a file that grew meanwhile is appended to.
+            const bool within = used < bytes.size();
+            std::uint8_t* into = within ? bytes.data() + used : more.data();
+            const std::size_t room = within ? bytes.size() - used : more.size();
+            errno = 0;
+            const std::size_t got = std::fread(into, 1, room, file);
+            if (got == 0) {
+                if (std::ferror(file)) error = errno != 0 ? errno : EIO;
+                break;
             }
-            bytes.resize(used);
-        } catch (const std::bad_alloc&) {
-            error = ENOMEM;
+            if (!within) bytes.insert(bytes.end(), more.begin(), more.begin() + got);
+            used += got;
         }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
     }
-    ::close(fd);
     if (error != 0) bytes.clear();
     return error;
+}
+
+// Decodes with a decoder that has taken the source.
+ConvertStatus readWith(ImageDecoder& decoder, Picture& image, ConvertDetails& details)
+{
+    if (!decoder.read(image)) return ConvertStatus::Undecodable;
+    // A picture its decoder turned already is never turned a second time by its EXIF.
+    details.orientation = decoder.uprightAlready()
+                              ? 1
+                              : validOrientation(exifOrientation(image.metadata.exif));
+    details.warning = decoder.warning();
+    return ConvertStatus::Ok;
 }
 
 // The first decoder that takes the bytes decodes them; a failed read is final. The phone and
@@ -87,16 +92,36 @@ ConvertStatus decode(std::span<const std::uint8_t> bytes, Picture& image, Conver
     const std::array<ImageDecoder*, 9> order{&jpeg, &bmp,  &tiff, &png,    &pcx,
                                              &heif, &webp, &jxl,  &photoCd};
     for (ImageDecoder* decoder : order) {
-        if (!decoder->open(bytes)) continue;
-        if (!decoder->read(image)) return ConvertStatus::Undecodable;
-        // A picture its decoder turned already is never turned a second time by its EXIF.
-        details.orientation = decoder->uprightAlready()
-                                  ? 1
-                                  : validOrientation(exifOrientation(image.metadata.exif));
-        details.warning = decoder->warning();
-        return ConvertStatus::Ok;
+        if (decoder->open(bytes)) return readWith(*decoder, image, details);
     }
     return ConvertStatus::Undecodable;
+}
+
+// JPEG, TIFF and PNG files are decoded as they are read, not held whole beside their pixels.
+// Their signatures are refused by every decoder before them in the order above, so taking them
+// first decides nothing differently; a file none of them takes goes through that order whole.
+ConvertStatus decode(std::FILE* file, Picture& image, ConvertDetails& details,
+                     const ConvertOptions& options)
+{
+    JpegDecoder jpeg;
+    TiffDecoder tiff;
+    PngDecoder png;
+    for (ImageDecoder* decoder : std::array<ImageDecoder*, 3>{&jpeg, &tiff, &png}) {
+        if (!decoder->openFile(file)) continue;
+        const ConvertStatus status = readWith(*decoder, image, details);
+        // A read that failed is no truncated photo to make the best of.
+        if (std::ferror(file)) {
+            details.systemError = EIO;
+            return ConvertStatus::Undecodable;
+        }
+        return status;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (const int readError = readWhole(file, bytes); readError != 0) {
+        details.systemError = readError;
+        return ConvertStatus::Undecodable;
+    }
+    return decode(std::span<const std::uint8_t>(bytes), image, details, options);
 }
 
 bool writeBmp(const fs::path& destination, const Picture& image, int orientation)
@@ -105,21 +130,41 @@ bool writeBmp(const fs::path& destination, const Picture& image, int orientation
     return writer.open(destination, image, 24, orientation) && writer.write();
 }
 
-ConvertStatus decodeAndWrite(std::span<const std::uint8_t> bytes, const fs::path& destination,
-                             ConvertDetails& details, const ConvertOptions& options)
+// Decodes `source` (bytes, or an open file); a failure leaves only its reason in the details.
+template <typename Source>
+ConvertStatus decodeSafely(Source source, Picture& image, ConvertDetails& details,
+                           const ConvertOptions& options)
 {
-    Picture image;
     try {
-        if (const ConvertStatus decoded = decode(bytes, image, details, options);
-            decoded != ConvertStatus::Ok) {
-            details = {};
-            return decoded;
-        }
+        if (decode(source, image, details, options) == ConvertStatus::Ok) return ConvertStatus::Ok;
     } catch (const std::bad_alloc&) {
-        details = {};
+    }
+    const int reason = details.systemError;
+    details = {};
+    details.systemError = reason;
+    return ConvertStatus::Undecodable;
+}
+
+// The file and its read buffer are let go once the picture is decoded, before its copy is
+// written.
+ConvertStatus decodeFile(const fs::path& path, Picture& image, ConvertDetails& details,
+                         const ConvertOptions& options)
+{
+    // Codecs ask for a few KiB at a time and each read of the file is a system call: one read
+    // fills this much. Declared before the file, which uses it until it is closed.
+    std::vector<char> readBuffer(kReadBuffer);
+    const CFile file = openForReading(path);
+    if (!file) {
+        details.systemError = errno;
         return ConvertStatus::Undecodable;
     }
-    // The working copy cannot hold the metadata: it travels beside it.
+    std::setvbuf(file.get(), readBuffer.data(), _IOFBF, readBuffer.size());
+    return decodeSafely(file.get(), image, details, options);
+}
+
+// Writes the working copy; the copy cannot hold the metadata, which travels beside it.
+ConvertStatus writeCopy(Picture image, const fs::path& destination, ConvertDetails& details)
+{
     details.metadata = std::move(image.metadata);
     if (image.bitsPerPixel() != 24) {
         Picture rgb;
@@ -169,19 +214,22 @@ ConvertStatus convertToBmp(const std::optional<fs::path>& source,
             details.systemError = EISDIR;
         return ConvertStatus::Undecodable;
     }
-    std::vector<std::uint8_t> bytes;
-    if (const int readError = readSource(*source, bytes); readError != 0) {
-        details.systemError = readError;
-        return ConvertStatus::Undecodable;
-    }
-    return decodeAndWrite(bytes, *destination, details, options);
+    Picture image;
+    if (const ConvertStatus decoded = decodeFile(*source, image, details, options);
+        decoded != ConvertStatus::Ok)
+        return decoded;
+    return writeCopy(std::move(image), *destination, details);
 }
 
 ConvertStatus convertBytesToBmp(std::span<const std::uint8_t> bytes, const fs::path& destination,
                                 ConvertDetails& details, const ConvertOptions& options)
 {
     details = {};
-    return decodeAndWrite(bytes, destination, details, options);
+    Picture image;
+    if (const ConvertStatus decoded = decodeSafely(bytes, image, details, options);
+        decoded != ConvertStatus::Ok)
+        return decoded;
+    return writeCopy(std::move(image), destination, details);
 }
 
 }  // namespace zendavo

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The shape every picture decoder shares: open checks the header of a file's bytes held in
-// memory and says whether the decoder takes them (the size and metadata are then known), read
-// creates and fills the picture, close releases the codec state.
+// The shape every picture decoder shares: open checks the header of a file's bytes, held in
+// memory or read from an open file, and says whether the decoder takes them (the size and
+// metadata are then known), read creates and fills the picture, close releases the codec state.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "formats/decode_warning.h"
+#include "formats/source_bytes.h"
 #include "imaging/picture.h"
 #include "imaging/picture_metadata.h"
 
@@ -20,6 +22,10 @@ public:
     // True when this decoder takes the bytes; everything is closed again when it refuses. The
     // bytes must stay in place until read or close.
     virtual bool open(std::span<const std::uint8_t> bytes) = 0;
+    // The same for a file read from its start as the decoding goes on; the file must stay open
+    // until read or close. Decoders whose codec wants the whole file at once refuse every file:
+    // those take its bytes.
+    virtual bool openFile(std::FILE* file) = 0;
     // The stored size (before any turning the metadata asks for); valid after a successful open.
     virtual int width() const = 0;
     virtual int height() const = 0;
@@ -38,24 +44,16 @@ public:
     virtual bool uprightAlready() const { return false; }
 };
 
-// The common shell: the bytes, the size and metadata found by start, the warning left by
+// The common shell: the source, the size and metadata found by start, the warning left by
 // decode. Derived decoders keep their codec state in members that finish releases.
-class MemoryDecoder : public ImageDecoder {
+class DecoderShell : public ImageDecoder {
 public:
-    bool open(std::span<const std::uint8_t> bytes) final
-    {
-        close();
-        warning_ = DecodeWarning::None;
-        metadata_ = {};
-        data_ = bytes;
-        if (start()) return true;
-        close();
-        return false;
-    }
+    bool open(std::span<const std::uint8_t> bytes) final { return begin(SourceBytes(bytes)); }
+    bool openFile(std::FILE* file) final { return readsFiles() && begin(SourceBytes(file)); }
 
     bool read(Picture& target) final
     {
-        const bool ok = data_.data() != nullptr && decode(target);
+        const bool ok = opened_ && decode(target);
         close();
         if (!ok) {
             target.clear();
@@ -68,7 +66,9 @@ public:
     void close() final
     {
         finish();
+        source_ = {};
         data_ = {};
+        opened_ = false;
         width_ = height_ = 0;
     }
 
@@ -78,17 +78,36 @@ public:
     DecodeWarning warning() const final { return warning_; }
 
 protected:
-    // Reads the header from data_; sets width_ and height_. False refuses the bytes.
+    // True for a decoder whose start and decode read through source_, files included; the
+    // others read data_, the bytes in memory.
+    virtual bool readsFiles() const { return false; }
+    // Reads the header; sets width_ and height_. False refuses the bytes.
     virtual bool start() = 0;
     virtual bool decode(Picture& target) = 0;
-    // Releases the codec state; data_ is let go afterwards.
+    // Releases the codec state; the source is let go afterwards.
     virtual void finish() {}
 
-    std::span<const std::uint8_t> data_;
+    SourceBytes source_;
+    std::span<const std::uint8_t> data_;  // the source's bytes when they are in memory
     int width_ = 0;
     int height_ = 0;
     PictureMetadata metadata_;
     DecodeWarning warning_ = DecodeWarning::None;
+
+private:
+    bool begin(SourceBytes source)
+    {
+        close();
+        warning_ = DecodeWarning::None;
+        metadata_ = {};
+        source_ = source;
+        data_ = source.memory();
+        opened_ = start();
+        if (!opened_) close();
+        return opened_;
+    }
+
+    bool opened_ = false;
 };
 
 }  // namespace zendavo

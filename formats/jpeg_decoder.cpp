@@ -2,6 +2,8 @@
 #include "formats/jpeg_decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -104,11 +106,11 @@ std::int64_t componentBlocks(const jpeg_component_info& info)
 }
 
 // The file must hold data for the first scan, and a whole-image coefficient buffer (progressive
-// and multi-scan files) must stay within what one decode may hold.
-bool hasDataToDecode(const jpeg_decompress_struct& codec)
+// and multi-scan files) must stay within what one decode may hold. `unread` is what the file
+// still holds beyond libjpeg's buffer.
+bool hasDataToDecode(const jpeg_decompress_struct& codec, std::int64_t unread)
 {
-    // The memory source holds the whole file: what it has not handed out yet is what is left.
-    const auto remaining = static_cast<std::int64_t>(codec.src->bytes_in_buffer);
+    const auto remaining = static_cast<std::int64_t>(codec.src->bytes_in_buffer) + unread;
     if (codec.progressive_mode && codec.Ss != 0) return false;  // no DC scan first: damaged
     std::int64_t scanBlocks = 0;
     for (int c = 0; c < codec.comps_in_scan; ++c)
@@ -125,7 +127,7 @@ bool hasDataToDecode(const jpeg_decompress_struct& codec)
 }
 
 // libjpeg leaves these functions by longjmp: no object with a destructor lives in them.
-bool readHeader(Session& s, std::span<const std::uint8_t> bytes)
+bool readHeader(Session& s, SourceBytes& source)
 {
     if (setjmp(s.errors.jump)) return false;
     jpeg_create_decompress(&s.codec);
@@ -133,7 +135,13 @@ bool readHeader(Session& s, std::span<const std::uint8_t> bytes)
     s.codec.mem->max_memory_to_use = kMaxDecodeBytes;
     s.progress.progress_monitor = limitScans;
     s.codec.progress = &s.progress;
-    jpeg_mem_src(&s.codec, bytes.data(), bytes.size());
+    std::FILE* const file = source.fileAtStart();
+    if (file)
+        jpeg_stdio_src(&s.codec, file);
+    else if (!source.fromFile())
+        jpeg_mem_src(&s.codec, source.memory().data(), source.memory().size());
+    else
+        return false;
     jpeg_save_markers(&s.codec, kApp1, kMaxMarkerBytes);
     jpeg_save_markers(&s.codec, kApp2, kMaxMarkerBytes);
     jpeg_save_markers(&s.codec, kApp13, kMaxMarkerBytes);
@@ -144,8 +152,12 @@ bool readHeader(Session& s, std::span<const std::uint8_t> bytes)
         s.codec.out_color_space = JCS_CMYK;
     else if (components != 1 && components != 3)
         return false;
+    // libjpeg's stdio source leaves the file right after what it has buffered.
+    const std::int64_t at = file ? ::ftello(file) : 0;
+    const std::int64_t unread =
+        file && at >= 0 ? static_cast<std::int64_t>(source.size()) - at : 0;
     return withinImageLimits(s.codec.image_width, s.codec.image_height) &&
-           hasDataToDecode(s.codec);
+           hasDataToDecode(s.codec, unread);
 }
 
 bool readIcc(Session& s, JOCTET*& profile, unsigned& length)
@@ -229,11 +241,12 @@ JpegDecoder::~JpegDecoder() = default;
 
 bool JpegDecoder::start()
 {
-    if (!startsWithJpegMarker(data_)) return false;
+    std::array<std::uint8_t, 2> head{};
+    if (source_.peek(head) != head.size() || !startsWithJpegMarker(head)) return false;
     session_ = std::make_unique<Session>();
     Session& s = *session_;
     s.codec.err = silentJpegErrors(s.errors);
-    if (!readHeader(s, data_)) return false;
+    if (!readHeader(s, source_)) return false;
     gatherMarkers(s.codec, metadata_);
     JOCTET* profile = nullptr;
     unsigned profileLength = 0;

@@ -10,7 +10,7 @@
 
 namespace zendavo {
 
-class JpegDecoder final : public MemoryDecoder {
+class JpegDecoder final : public DecoderShell {
 public:
     // Progressive files with more scans than this are refused: each scan costs a whole pass.
     static constexpr int kMaxScans = 500;
@@ -21,6 +21,7 @@ public:
     struct Session;
 
 private:
+    bool readsFiles() const override { return true; }
     bool start() override;
     bool decode(Picture& target) override;
     void finish() override;

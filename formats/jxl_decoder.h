@@ -10,7 +10,7 @@
 
 namespace zendavo {
 
-class JpegXlDecoder final : public MemoryDecoder {
+class JpegXlDecoder final : public DecoderShell {
 public:
     // The largest Exif or XMP box taken from the file.
     static constexpr std::size_t kMaxBoxBytes = 16 << 20;

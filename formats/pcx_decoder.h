@@ -15,7 +15,7 @@ namespace zendavo {
 bool decodePcxLine(std::span<const std::uint8_t> data, std::size_t& position,
                    std::span<std::uint8_t> line);
 
-class PcxDecoder final : public MemoryDecoder {
+class PcxDecoder final : public DecoderShell {
 public:
     static constexpr std::size_t kHeaderSize = 128;
     static constexpr std::size_t kPaletteSize = 768;

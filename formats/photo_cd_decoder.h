@@ -16,7 +16,7 @@ struct Rgb24 {
 // One pixel from its luma and the two chroma samples of its column pair.
 Rgb24 photoCdPixel(int luma, int chroma1, int chroma2);
 
-class PhotoCdDecoder final : public MemoryDecoder {
+class PhotoCdDecoder final : public DecoderShell {
 public:
     static constexpr int kWidth = 768;
     static constexpr int kHeight = 512;

@@ -23,8 +23,7 @@ struct PngDecoder::Session {
 
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::span<const std::uint8_t> bytes;
-    std::size_t position = 0;
+    SourceBytes* source = nullptr;
     std::jmp_buf jump;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -61,13 +60,10 @@ void plainFree(png_structp, png_voidp pointer)
     std::free(pointer);
 }
 
-void readFromMemory(png_structp png, png_bytep into, png_size_t count)
+void readSource(png_structp png, png_bytep into, png_size_t count)
 {
     auto* session = static_cast<Session*>(png_get_io_ptr(png));
-    if (count > session->bytes.size() - session->position)
-        png_error(png, "reading png image error");
-    std::memcpy(into, session->bytes.data() + session->position, count);
-    session->position += count;
+    if (session->source->read(into, count) != count) png_error(png, "reading png image error");
 }
 
 // png_get_* only look things up and never raise an error.
@@ -114,7 +110,7 @@ bool readInfo(Session& s, PictureMetadata& metadata)
     if (setjmp(s.jump)) return false;
     png_set_user_limits(s.png, kMaxImageSide, kMaxImageSide);
     png_set_chunk_malloc_max(s.png, PngDecoder::kMaxLibraryAllocation);
-    png_set_read_fn(s.png, &s, readFromMemory);
+    png_set_read_fn(s.png, &s, readSource);
     png_read_info(s.png, s.info);
     png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colourType, nullptr, nullptr,
                  nullptr);
@@ -229,7 +225,7 @@ bool PngDecoder::start()
 {
     session_ = std::make_unique<Session>();
     Session& s = *session_;
-    s.bytes = data_;
+    s.source = &source_;
     s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, abandonPng, ignorePngWarning,
                                      nullptr, limitedMalloc, plainFree);
     if (!s.png) return false;
@@ -237,7 +233,7 @@ bool PngDecoder::start()
     if (!s.info || !readInfo(s, metadata_)) return false;
     // Every row costs at least its filter byte and samples in the deflate stream.
     const std::int64_t rawBytes = static_cast<std::int64_t>(s.height) * (s.fileRowBytes + 1);
-    if (rawBytes > static_cast<std::int64_t>(data_.size()) * kMaxDeflateRatio) return false;
+    if (rawBytes > static_cast<std::int64_t>(source_.size()) * kMaxDeflateRatio) return false;
     width_ = static_cast<int>(s.width);
     height_ = static_cast<int>(s.height);
     return true;

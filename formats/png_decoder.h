@@ -10,7 +10,7 @@
 
 namespace zendavo {
 
-class PngDecoder final : public MemoryDecoder {
+class PngDecoder final : public DecoderShell {
 public:
     // No single allocation inside libpng may exceed this (chunk data, decompressed text, ICC).
     static constexpr std::size_t kMaxLibraryAllocation = 16 << 20;
@@ -23,6 +23,7 @@ public:
     struct Session;
 
 private:
+    bool readsFiles() const override { return true; }
     bool start() override;
     bool decode(Picture& target) override;
     void finish() override;

@@ -2,7 +2,6 @@
 #include "formats/tiff_decoder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -28,19 +27,12 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
-// libtiff's file procedures over bytes in memory; the handle is the decoder's reader.
-using MemoryFile = TiffDecoder::Reader;
-
-tmsize_t readMemory(thandle_t handle, void* into, tmsize_t count)
+// libtiff's file procedures over the decoder's source, which is the handle.
+tmsize_t readSource(thandle_t handle, void* into, tmsize_t count)
 {
-    auto& file = *static_cast<MemoryFile*>(handle);
     if (count < 0) return -1;
-    const std::uint64_t size = file.bytes.size();
-    const std::uint64_t left = file.position < size ? size - file.position : 0;
-    const auto n = static_cast<std::size_t>(std::min(left, static_cast<std::uint64_t>(count)));
-    if (n > 0) std::memcpy(into, file.bytes.data() + file.position, n);
-    file.position += n;
-    return static_cast<tmsize_t>(n);
+    return static_cast<tmsize_t>(
+        static_cast<SourceBytes*>(handle)->read(into, static_cast<std::size_t>(count)));
 }
 
 tmsize_t writeNothing(thandle_t, void*, tmsize_t)
@@ -50,21 +42,21 @@ tmsize_t writeNothing(thandle_t, void*, tmsize_t)
 
 // As lseek: the offset is signed, a position before the start is refused, and one past the
 // end is allowed (reads there give nothing).
-toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
+toff_t seekSource(thandle_t handle, toff_t offset, int whence)
 {
-    auto& file = *static_cast<MemoryFile*>(handle);
+    auto& source = *static_cast<SourceBytes*>(handle);
     std::int64_t base = 0;
     if (whence == SEEK_CUR)
-        base = static_cast<std::int64_t>(file.position);
+        base = static_cast<std::int64_t>(source.position());
     else if (whence == SEEK_END)
-        base = static_cast<std::int64_t>(file.bytes.size());
+        base = static_cast<std::int64_t>(source.size());
     else if (whence != SEEK_SET)
         return static_cast<toff_t>(-1);
     std::int64_t target = 0;
     if (__builtin_add_overflow(base, static_cast<std::int64_t>(offset), &target) || target < 0)
         return static_cast<toff_t>(-1);
-    file.position = static_cast<std::uint64_t>(target);
-    return file.position;
+    source.seek(static_cast<std::uint64_t>(target));
+    return source.position();
 }
 
 int closeNothing(thandle_t)
@@ -72,9 +64,9 @@ int closeNothing(thandle_t)
     return 0;
 }
 
-toff_t sizeOfMemory(thandle_t handle)
+toff_t sizeOfSource(thandle_t handle)
 {
-    return static_cast<MemoryFile*>(handle)->bytes.size();
+    return static_cast<SourceBytes*>(handle)->size();
 }
 
 int mapNothing(thandle_t, void**, toff_t*)
@@ -84,7 +76,7 @@ int mapNothing(thandle_t, void**, toff_t*)
 
 void unmapNothing(thandle_t, void*, toff_t) {}
 
-TIFF* openQuietly(MemoryFile& file)
+TIFF* openQuietly(SourceBytes& source)
 {
     const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     if (!options) return nullptr;
@@ -92,8 +84,8 @@ TIFF* openQuietly(MemoryFile& file)
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreTiffMessage, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
     // "m": plain reads through the procedures above, as from a file.
-    return TIFFClientOpenExt("memory", "rm", &file, readMemory, writeNothing, seekMemory,
-                             closeNothing, sizeOfMemory, mapNothing, unmapNothing, options.get());
+    return TIFFClientOpenExt("source", "rm", &source, readSource, writeNothing, seekSource,
+                             closeNothing, sizeOfSource, mapNothing, unmapNothing, options.get());
 }
 
 // libtiff hands RGB with alpha back premultiplied, but grey with alpha as stored; without
@@ -202,13 +194,12 @@ std::uint32_t usableRowsPerStrip(TIFF* tiff, std::uint32_t height)
 
 bool TiffDecoder::start()
 {
-    reader_ = {data_, 0};
-    tiff_ = openQuietly(reader_);
+    tiff_ = openQuietly(source_);
     std::uint32_t width = 0, height = 0;
     if (!tiff_ || TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
         TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0 ||
         !withinImageLimits(width, height) ||
-        !hasDataForPicture(tiff_, static_cast<std::int64_t>(data_.size()), width, height))
+        !hasDataForPicture(tiff_, static_cast<std::int64_t>(source_.size()), width, height))
         return false;
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
@@ -236,7 +227,6 @@ void TiffDecoder::finish()
 {
     if (tiff_) TIFFClose(tiff_);
     tiff_ = nullptr;
-    reader_ = {};
     straightAlpha_ = false;
 }
 

@@ -11,7 +11,7 @@ struct tiff;
 
 namespace zendavo {
 
-class TiffDecoder final : public MemoryDecoder {
+class TiffDecoder final : public DecoderShell {
 public:
     // A strip or tile can hold at most this many times its own size of samples; more would be
     // a picture the file has no data for.
@@ -19,18 +19,12 @@ public:
 
     ~TiffDecoder() override { finish(); }
 
-    // What libtiff reads through: the bytes and its position in them.
-    struct Reader {
-        std::span<const std::uint8_t> bytes;
-        std::uint64_t position = 0;
-    };
-
 private:
+    bool readsFiles() const override { return true; }
     bool start() override;
     bool decode(Picture& target) override;
     void finish() override;
 
-    Reader reader_;
     struct tiff* tiff_ = nullptr;
     bool straightAlpha_ = false;  // the samples come back with alpha not multiplied in
 };

@@ -9,7 +9,7 @@
 
 namespace zendavo {
 
-class WebpDecoder final : public MemoryDecoder {
+class WebpDecoder final : public DecoderShell {
 public:
     explicit WebpDecoder(int threads = 1);
     ~WebpDecoder() override;

@@ -18,7 +18,7 @@ using CFile = std::unique_ptr<std::FILE, CFileCloser>;
 
 inline CFile openForReading(const std::filesystem::path& path)
 {
-    return CFile(std::fopen(path.c_str(), "rb"));
+    return CFile(std::fopen(path.c_str(), "rbe"));
 }
 
 // Reads exactly `count` bytes; false on a short read.

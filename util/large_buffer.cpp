@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::size_t kWorthAdvising = 2 << 20;
 constexpr std::uintptr_t kPage = 4096;
+constexpr std::size_t kRounding = 1 << 20;
 
 // Both requests are hints: a kernel without them simply faults the pages in as they are used.
 void adviseResident(std::uint8_t* data, std::size_t size)
@@ -27,7 +28,10 @@ void adviseResident(std::uint8_t* data, std::size_t size)
 void resizeLargeBuffer(std::vector<std::uint8_t>& bytes, std::size_t size)
 {
     if (bytes.empty() && size >= kWorthAdvising) {
-        bytes.reserve(size);
+        // Whole mebibytes, so that buffers of nearly the same size (a picture, the same picture
+        // with a file header) take each other's place in the heap instead of piling up beside.
+        const std::size_t rounded = (size + kRounding - 1) / kRounding * kRounding;
+        bytes.reserve(rounded);
         adviseResident(bytes.data(), size);
     }
     bytes.resize(size);

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # zendavo-cli of one build against another zendavo-cli binary on the same photos, interleaved
 # in one run, at --jobs 1 and at all cores: wall and CPU ratios (build / baseline, below 1 is
-# faster) and the peak memory of each.
+# faster), the peak memory of each, and that peak less the binary's size once started, per
+# photo in flight.
 #   bench/cli/builds.sh [BUILD_DIR [BASELINE]]     (default build/default; BASELINE from the environment)
 # Environment: BASELINE (the other zendavo-cli), PHOTOS (20), WIDTH (4000), HEIGHT (3000),
 # SMALL=1 (PHOTOS defaults to 2000 photos of 640x480 instead), REPEAT (3: best of), WORK.
@@ -71,6 +72,15 @@ for round in $(seq 1 "$repeat"); do
   done
 done
 
+# The resident size of each binary that has only started (its libraries loaded), in kB, so that
+# what a photo in flight costs can be told from what loading the program costs.
+start_rss() {
+  bench_timed '%M' "$1" --version
+  echo "$bench_times"
+}
+start_build=$(start_rss "$cli")
+start_baseline=$(start_rss "$baseline")
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "n/a"; else printf "%.3f", a / b }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 echo
@@ -78,12 +88,17 @@ echo "$photos photos of ${width}x${height}, one 400x120 watermark; best of $repe
 echo "build:    $cli"
 echo "baseline: $baseline"
 echo "ratio: build / baseline (below 1: the build is faster or smaller)"
-printf '%-5s %9s %9s %7s   %9s %9s %7s   %9s %9s %7s\n' jobs "wall s" "base s" ratio "cpu s" "base cpu" ratio \
-  "peak MB" "base MB" ratio
+# Peak above start-up, shared by the photos in flight.
+per_photo() { awk -v p="$1" -v s="$2" -v j="$3" 'BEGIN { printf "%.0f", (p - s) / j }'; }
+echo "started, before any photo: build $(mb "$start_build") MB, baseline $(mb "$start_baseline") MB"
+printf '%-5s %9s %9s %7s   %9s %9s %7s   %9s %9s %7s   %9s %9s %7s\n' jobs "wall s" "base s" ratio "cpu s" "base cpu" ratio \
+  "peak MB" "base MB" ratio "MB/photo" "base" ratio
 for jobs in "${job_counts[@]}"; do
   w=${best[build.$jobs.wall]} bw=${best[baseline.$jobs.wall]}
   c=${best[build.$jobs.cpu]} bc=${best[baseline.$jobs.cpu]}
   r=${best[build.$jobs.rss]} br=${best[baseline.$jobs.rss]}
-  printf '%-5s %9s %9s %7s   %9s %9s %7s   %9s %9s %7s\n' "$jobs" "$w" "$bw" "$(ratio "$w" "$bw")" \
-    "$c" "$bc" "$(ratio "$c" "$bc")" "$(mb "$r")" "$(mb "$br")" "$(ratio "$r" "$br")"
+  p=$(per_photo "$r" "$start_build" "$jobs") bp=$(per_photo "$br" "$start_baseline" "$jobs")
+  printf '%-5s %9s %9s %7s   %9s %9s %7s   %9s %9s %7s   %9s %9s %7s\n' "$jobs" "$w" "$bw" "$(ratio "$w" "$bw")" \
+    "$c" "$bc" "$(ratio "$c" "$bc")" "$(mb "$r")" "$(mb "$br")" "$(ratio "$r" "$br")" \
+    "$(mb "$p")" "$(mb "$bp")" "$(ratio "$p" "$bp")"
 done

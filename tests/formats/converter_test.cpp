@@ -5,12 +5,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "format_fixtures.h"
+#include "formats/bmp_decoder.h"
+#include "formats/jpeg_decoder.h"
+#include "formats/png_decoder.h"
+#include "formats/tiff_decoder.h"
+#include "util/c_file.h"
 #include "util/file_io.h"
 
 namespace zendavo {
@@ -145,25 +151,136 @@ TEST_F(ConverterTest, SystemErrorSaysWhyTheSourceOrDestinationFailed)
     fs::permissions(scratch / "shut", fs::perms::owner_all);
 }
 
-// The bytes in memory go through the same decoders and writer as the file they came from.
-TEST_F(ConverterTest, BytesInMemoryConvertLikeTheirFile)
+// A JPEG cut right after its first scan header: its frame promises far more blocks than the
+// few bytes left could code.
+Bytes cutAfterScanHeader(const Bytes& jpeg)
+{
+    for (std::size_t k = 0; k + 1 < jpeg.size(); ++k)
+        if (jpeg[k] == 0xFF && jpeg[k + 1] == 0xDA) {
+            const std::size_t length = (jpeg[k + 2] << 8) | jpeg[k + 3];
+            return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(k + 2 + length + 4));
+        }
+    return {};
+}
+
+Bytes cut(Bytes bytes, std::size_t keep)
+{
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+// What one decoder makes of the file at `path`, read from the open file or from its bytes.
+struct Decoded {
+    bool taken = false;
+    bool read = false;
+    Picture picture;
+    DecodeWarning warning = DecodeWarning::None;
+};
+
+template <typename Decoder>
+Decoded decodeFrom(const fs::path& path, bool fromFile)
+{
+    Decoder decoder;
+    Decoded result;
+    const Bytes bytes = readFile(path);
+    const CFile file = openForReading(path);
+    result.taken = fromFile ? decoder.openFile(file.get()) : decoder.open(bytes);
+    result.read = result.taken && decoder.read(result.picture);
+    result.warning = decoder.warning();
+    return result;
+}
+
+// The decoders that read files themselves take and refuse the same files as from memory, with
+// the same pixels and warnings.
+template <typename Decoder>
+void expectFileReadLikeBytes(const fs::path& path, const char* name)
+{
+    const Decoded fromFile = decodeFrom<Decoder>(path, true);
+    const Decoded fromBytes = decodeFrom<Decoder>(path, false);
+    EXPECT_EQ(fromFile.taken, fromBytes.taken) << name;
+    EXPECT_EQ(fromFile.read, fromBytes.read) << name;
+    EXPECT_EQ(fromFile.picture.pixels(), fromBytes.picture.pixels()) << name;
+    EXPECT_EQ(fromFile.warning, fromBytes.warning) << name;
+}
+
+// JPEG, PNG and TIFF files are decoded as they are read; every other file, and every file given
+// as bytes, is decoded whole from memory. Both ways must come to the same thing, damaged files
+// and refusals included.
+TEST_F(ConverterTest, FilesReadAsTheyDecodeConvertLikeTheirBytes)
 {
     JpegMarkers markers;
     markers.density = Density{1, 240, 240};
-    const Bytes file = jpegBytes(patternPicture(13, 7), JpegKind::Colour, 85, false, markers);
-    writeBytes(scratch / "photo.jpg", file);
-    ConvertDetails fromFile, fromBytes;
-    ASSERT_EQ(convertToBmp(scratch / "photo.jpg", scratch / "a.bmp", fromFile), ConvertStatus::Ok);
-    ASSERT_EQ(convertBytesToBmp(file, scratch / "b.bmp", fromBytes), ConvertStatus::Ok);
-    EXPECT_EQ(readFile(scratch / "a.bmp"), readFile(scratch / "b.bmp"));
-    EXPECT_EQ(fromBytes.metadata.density, markers.density);
-    EXPECT_EQ(fromBytes.metadata.density, fromFile.metadata.density);
-    EXPECT_EQ(fromBytes.orientation, fromFile.orientation);
-
-    const Bytes noise = randomBytes(300, 5);
-    EXPECT_EQ(convertBytesToBmp(noise, scratch / "c.bmp", fromBytes), ConvertStatus::Undecodable);
-    EXPECT_EQ(convertBytesToBmp({}, scratch / "c.bmp", fromBytes), ConvertStatus::Undecodable);
-    EXPECT_FALSE(fs::exists(scratch / "c.bmp"));
+    markers.exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
+    markers.xmp = "<x:xmpmeta/>";
+    JpegMarkers cmyk;
+    cmyk.icc = cmykProfile();
+    const Picture pattern = patternPicture(61, 47);
+    const Bytes progressive = jpegBytes(patternPicture(64, 64), JpegKind::Colour, 90, true);
+    PngFixture alphaPng{3, 2, 6, 16, Bytes(3 * 2 * 4 * 2, 0x80)};
+    alphaPng.interlaced = true;
+    alphaPng.exif = markers.exif;
+    alphaPng.xmp = markers.xmp;
+    TiffPage strips{61, 47, 3, pattern.pixels()};
+    TiffPage tiles = strips;
+    tiles.tiled = true;
+    writeTiff(scratch / "strips.tif", {strips});
+    writeTiff(scratch / "tiles.tif", {tiles});
+    const char* const kCutJpeg = "JPEG cut short";
+    const struct Case {
+        const char* name;
+        Bytes file;
+        ConvertStatus status;
+    } cases[] = {
+        {"JPEG with markers", jpegBytes(pattern, JpegKind::Colour, 85, false, markers), ConvertStatus::Ok},
+        {"progressive JPEG", progressive, ConvertStatus::Ok},
+        {"JPEG larger than one read", jpegBytes(patternPicture(2048, 1024)), ConvertStatus::Ok},
+        {"CMYK JPEG with its profile", jpegBytes(pattern, JpegKind::Cmyk, 90, false, cmyk), ConvertStatus::Ok},
+        {kCutJpeg, cut(progressive, progressive.size() * 2 / 3), ConvertStatus::Ok},
+        {"JPEG promising more than it holds", cutAfterScanHeader(jpegBytes(patternPicture(2048, 2048))),
+         ConvertStatus::Undecodable},
+        {"16-bit interlaced PNG with alpha", pngBytes(alphaPng), ConvertStatus::Ok},
+        {"PNG cut short", cut(pngBytes(alphaPng), 60), ConvertStatus::Undecodable},
+        {"TIFF in strips", readFile(scratch / "strips.tif"), ConvertStatus::Ok},
+        {"TIFF in tiles", readFile(scratch / "tiles.tif"), ConvertStatus::Ok},
+        {"TIFF cut short", cut(readFile(scratch / "tiles.tif"), 200), ConvertStatus::Undecodable},
+        {"BMP", bmpFileBytes(pattern, {61, 47, 24, false}), ConvertStatus::Ok},
+        {"noise", randomBytes(300, 5), ConvertStatus::Undecodable},
+        {"nothing", {}, ConvertStatus::Undecodable},
+    };
+    for (const Case& c : cases) {
+        writeBytes(scratch / "photo", c.file);
+        ConvertDetails fromFile, fromBytes;
+        fs::remove(scratch / "a.bmp");
+        fs::remove(scratch / "b.bmp");
+        EXPECT_EQ(convertToBmp(scratch / "photo", scratch / "a.bmp", fromFile), c.status) << c.name;
+        EXPECT_EQ(convertBytesToBmp(c.file, scratch / "b.bmp", fromBytes), c.status) << c.name;
+        EXPECT_EQ(fs::exists(scratch / "a.bmp"), c.status == ConvertStatus::Ok) << c.name;
+        EXPECT_EQ(readFile(scratch / "a.bmp"), readFile(scratch / "b.bmp")) << c.name;
+        EXPECT_EQ(fromFile.warning, fromBytes.warning) << c.name;
+        EXPECT_EQ(fromFile.orientation, fromBytes.orientation) << c.name;
+        EXPECT_EQ(fromFile.systemError, fromBytes.systemError) << c.name;
+        EXPECT_EQ(fromFile.metadata.exif, fromBytes.metadata.exif) << c.name;
+        EXPECT_EQ(fromFile.metadata.xmp, fromBytes.metadata.xmp) << c.name;
+        EXPECT_EQ(fromFile.metadata.icc, fromBytes.metadata.icc) << c.name;
+        EXPECT_EQ(fromFile.metadata.density, fromBytes.metadata.density) << c.name;
+        EXPECT_EQ(fromFile.metadata.jpegCompression.has_value(),
+                  fromBytes.metadata.jpegCompression.has_value()) << c.name;
+        expectFileReadLikeBytes<JpegDecoder>(scratch / "photo", c.name);
+        expectFileReadLikeBytes<PngDecoder>(scratch / "photo", c.name);
+        expectFileReadLikeBytes<TiffDecoder>(scratch / "photo", c.name);
+        EXPECT_FALSE(BmpDecoder().openFile(openForReading(scratch / "photo").get())) << c.name;
+    }
+    // What the cases stand for: the markers come through, and a cut JPEG is made the best of.
+    writeBytes(scratch / "photo", cases[0].file);
+    ConvertDetails details;
+    ASSERT_EQ(convertToBmp(scratch / "photo", scratch / "a.bmp", details), ConvertStatus::Ok);
+    EXPECT_EQ(details.metadata.density, markers.density);
+    EXPECT_EQ(details.metadata.xmp, markers.xmp);
+    EXPECT_EQ(details.metadata.exif, markers.exif);
+    writeBytes(scratch / "photo",
+               std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return c.name == kCutJpeg; })->file);
+    ASSERT_EQ(convertToBmp(scratch / "photo", scratch / "a.bmp", details), ConvertStatus::Ok);
+    EXPECT_EQ(details.warning, DecodeWarning::IncompleteData);
 }
 
 TEST_F(ConverterTest, OkReplacesTheDestinationAndLeavesNothingElse)
