@@ -108,10 +108,12 @@ ConvertStatus decode(std::FILE* file, Picture& image, ConvertDetails& details,
     PngDecoder png;
     for (ImageDecoder* decoder : std::array<ImageDecoder*, 3>{&jpeg, &tiff, &png}) {
         if (!decoder->openFile(file)) continue;
+        errno = 0;
         const ConvertStatus status = readWith(*decoder, image, details);
-        // A read that failed is no truncated photo to make the best of.
+        // A read that failed is no truncated photo to make the best of; errno is the failed
+        // read's, as the codecs call nothing that sets it after.
         if (std::ferror(file)) {
-            details.systemError = EIO;
+            details.systemError = errno != 0 ? errno : EIO;
             return ConvertStatus::Undecodable;
         }
         return status;
@@ -152,7 +154,13 @@ ConvertStatus decodeFile(const fs::path& path, Picture& image, ConvertDetails& d
 {
     // Codecs ask for a few KiB at a time and each read of the file is a system call: one read
     // fills this much. Declared before the file, which uses it until it is closed.
-    std::vector<char> readBuffer(kReadBuffer);
+    std::vector<char> readBuffer;
+    try {
+        readBuffer.resize(kReadBuffer);
+    } catch (const std::bad_alloc&) {
+        details.systemError = ENOMEM;
+        return ConvertStatus::Undecodable;
+    }
     const CFile file = openForReading(path);
     if (!file) {
         details.systemError = errno;

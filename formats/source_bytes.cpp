@@ -20,7 +20,7 @@ std::size_t SourceBytes::read(void* into, std::size_t count)
 {
     const std::uint64_t left = position_ < size_ ? size_ - position_ : 0;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count));
-    if (n == 0) return 0;
+    if (n == 0 || failed()) return 0;
     if (!file_) {
         std::memcpy(into, memory_.data() + position_, n);
         position_ += n;
@@ -33,7 +33,8 @@ std::size_t SourceBytes::read(void* into, std::size_t count)
     }
     const std::size_t got = std::fread(into, 1, n, file_);
     position_ += got;
-    filePosition_ = static_cast<std::int64_t>(position_);
+    // After a short read the file may stand anywhere.
+    filePosition_ = got == n ? static_cast<std::int64_t>(position_) : -1;
     return got;
 }
 

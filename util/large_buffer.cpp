@@ -3,6 +3,8 @@
 
 #include <sys/mman.h>
 
+#include <new>
+
 namespace zendavo {
 namespace {
 
@@ -27,6 +29,8 @@ void adviseResident(std::uint8_t* data, std::size_t size)
 
 void resizeLargeBuffer(std::vector<std::uint8_t>& bytes, std::size_t size)
 {
+    // A size no vector can hold (a file claiming exabytes) is an allocation that failed.
+    if (size > bytes.max_size() - kRounding) throw std::bad_alloc();
     if (bytes.empty() && size >= kWorthAdvising) {
         // Whole mebibytes, so that buffers of nearly the same size (a picture, the same picture
         // with a file header) take each other's place in the heap instead of piling up beside.

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <set>
 
 #include "format_fixtures.h"
@@ -151,14 +153,14 @@ TEST_F(ConverterTest, SystemErrorSaysWhyTheSourceOrDestinationFailed)
     fs::permissions(scratch / "shut", fs::perms::owner_all);
 }
 
-// A JPEG cut right after its first scan header: its frame promises far more blocks than the
-// few bytes left could code.
-Bytes cutAfterScanHeader(const Bytes& jpeg)
+// A JPEG cut `extra` bytes after its first scan header.
+Bytes cutAfterScanHeader(const Bytes& jpeg, std::size_t extra)
 {
-    for (std::size_t k = 0; k + 1 < jpeg.size(); ++k)
+    for (std::size_t k = 0; k + 3 < jpeg.size(); ++k)
         if (jpeg[k] == 0xFF && jpeg[k + 1] == 0xDA) {
             const std::size_t length = (jpeg[k + 2] << 8) | jpeg[k + 3];
-            return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(k + 2 + length + 4));
+            const std::size_t end = std::min(jpeg.size(), k + 2 + length + extra);
+            return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
         }
     return {};
 }
@@ -220,11 +222,16 @@ TEST_F(ConverterTest, FilesReadAsTheyDecodeConvertLikeTheirBytes)
     alphaPng.interlaced = true;
     alphaPng.exif = markers.exif;
     alphaPng.xmp = markers.xmp;
+    const Bytes grey = jpegBytes(patternPicture(2048, 2048), JpegKind::Grey);
     TiffPage strips{61, 47, 3, pattern.pixels()};
     TiffPage tiles = strips;
     tiles.tiled = true;
+    // Larger than one read of the file: its directory, written last, lies beyond the first.
+    TiffPage large{400, 300, 3, patternPicture(400, 300).pixels()};
+    large.tiled = true;
     writeTiff(scratch / "strips.tif", {strips});
     writeTiff(scratch / "tiles.tif", {tiles});
+    writeTiff(scratch / "large.tif", {large});
     const char* const kCutJpeg = "JPEG cut short";
     const struct Case {
         const char* name;
@@ -236,12 +243,14 @@ TEST_F(ConverterTest, FilesReadAsTheyDecodeConvertLikeTheirBytes)
         {"JPEG larger than one read", jpegBytes(patternPicture(2048, 1024)), ConvertStatus::Ok},
         {"CMYK JPEG with its profile", jpegBytes(pattern, JpegKind::Cmyk, 90, false, cmyk), ConvertStatus::Ok},
         {kCutJpeg, cut(progressive, progressive.size() * 2 / 3), ConvertStatus::Ok},
-        {"JPEG promising more than it holds", cutAfterScanHeader(jpegBytes(patternPicture(2048, 2048))),
-         ConvertStatus::Undecodable},
+        // 65,536 blocks in its one scan need at least 8,192 bytes, more than libjpeg reads at once.
+        {"JPEG one byte short of its scan", cutAfterScanHeader(grey, 8191), ConvertStatus::Undecodable},
+        {"JPEG just holding its scan", cutAfterScanHeader(grey, 8192), ConvertStatus::Ok},
         {"16-bit interlaced PNG with alpha", pngBytes(alphaPng), ConvertStatus::Ok},
         {"PNG cut short", cut(pngBytes(alphaPng), 60), ConvertStatus::Undecodable},
         {"TIFF in strips", readFile(scratch / "strips.tif"), ConvertStatus::Ok},
         {"TIFF in tiles", readFile(scratch / "tiles.tif"), ConvertStatus::Ok},
+        {"TIFF larger than one read", readFile(scratch / "large.tif"), ConvertStatus::Ok},
         {"TIFF cut short", cut(readFile(scratch / "tiles.tif"), 200), ConvertStatus::Undecodable},
         {"BMP", bmpFileBytes(pattern, {61, 47, 24, false}), ConvertStatus::Ok},
         {"noise", randomBytes(300, 5), ConvertStatus::Undecodable},
@@ -281,6 +290,23 @@ TEST_F(ConverterTest, FilesReadAsTheyDecodeConvertLikeTheirBytes)
                std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return c.name == kCutJpeg; })->file);
     ASSERT_EQ(convertToBmp(scratch / "photo", scratch / "a.bmp", details), ConvertStatus::Ok);
     EXPECT_EQ(details.warning, DecodeWarning::IncompleteData);
+}
+
+// A file may claim a size no memory holds (a sparse file on tmpfs claims exabytes): that picture
+// fails like any other, the run goes on.
+TEST_F(ConverterTest, FileLargerThanMemoryCanHoldIsUndecodable)
+{
+    const fs::path huge = fs::path("/dev/shm") / ("zendavo-huge-" + std::to_string(::getpid()));
+    writeBytes(huge, {});
+    if (::truncate(huge.c_str(), std::numeric_limits<off_t>::max()) != 0) {
+        fs::remove(huge);
+        GTEST_SKIP() << "no file system here takes a file that large";
+    }
+    ConvertDetails details;
+    EXPECT_EQ(convertToBmp(huge, scratch / "out.bmp", details), ConvertStatus::Undecodable);
+    EXPECT_EQ(details.systemError, ENOMEM);
+    EXPECT_FALSE(fs::exists(scratch / "out.bmp"));
+    fs::remove(huge);
 }
 
 TEST_F(ConverterTest, OkReplacesTheDestinationAndLeavesNothingElse)
