@@ -153,7 +153,7 @@ void drawCodePlaceholder(QPainter& p, QRect box, const QString& caption, QColor 
 {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawRoundedRect(box.adjusted(-12, -12, 12, 44), 10, 10);
+    p.drawRoundedRect(box.adjusted(-12, -12, 12, 54), 10, 10);
     // A made-up pattern of squares in the place of a payment code.
     const int cells = 21, cell = box.width() / cells;
     p.setBrush(QColor(40, 40, 40));
@@ -171,9 +171,9 @@ void drawCodePlaceholder(QPainter& p, QRect box, const QString& caption, QColor 
         }
     p.setPen(accent);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(18);
+    font.setPixelSize(16);
     p.setFont(font);
-    p.drawText(QRect(box.left() - 12, box.bottom() + 6, box.width() + 24, 30), Qt::AlignCenter, caption);
+    p.drawText(QRect(box.left() - 12, box.bottom() + 4, box.width() + 24, 46), Qt::AlignCenter, caption);
 }
 
 QImage thanksPicture()
@@ -185,17 +185,24 @@ QImage thanksPicture()
     bg.setColorAt(0, QColor(255, 236, 214));
     bg.setColorAt(1, QColor(250, 205, 180));
     p.fillRect(img.rect(), bg);
+    // In both of the window's languages, so the picture speaks whichever the window does.
     QFont title(QStringLiteral("WenQuanYi Micro Hei"));
-    title.setPixelSize(30);
+    title.setPixelSize(28);
     p.setFont(title);
     p.setPen(QColor(170, 50, 40));
-    p.drawText(QRect(0, 14, 650, 40), Qt::AlignCenter, QString::fromUtf8("感谢您使用 Zendavo！"));
-    title.setPixelSize(18);
+    p.drawText(QRect(0, 8, 650, 36), Qt::AlignCenter, QString::fromUtf8("感谢您使用 Zendavo！"));
+    title.setPixelSize(20);
+    p.setFont(title);
+    p.drawText(QRect(0, 42, 650, 26), Qt::AlignCenter, QStringLiteral("Thank you for using Zendavo!"));
+    title.setPixelSize(15);
     p.setFont(title);
     p.setPen(QColor(120, 60, 50));
-    p.drawText(QRect(0, 54, 650, 26), Qt::AlignCenter, QString::fromUtf8("您的支持是我最大的鼓励"));
-    drawCodePlaceholder(p, QRect(110, 102, 189, 189), QString::fromUtf8("微信付款码（示意）"), QColor(30, 130, 60));
-    drawCodePlaceholder(p, QRect(351, 102, 189, 189), QString::fromUtf8("支付宝付款码（示意）"), QColor(20, 90, 180));
+    p.drawText(QRect(0, 70, 650, 22), Qt::AlignCenter,
+               QString::fromUtf8("您的支持是我最大的鼓励 · Your support means the most to me"));
+    drawCodePlaceholder(p, QRect(110, 102, 189, 189),
+                        QString::fromUtf8("微信付款码（示意）\nWeChat Pay (sample)"), QColor(30, 130, 60));
+    drawCodePlaceholder(p, QRect(351, 102, 189, 189),
+                        QString::fromUtf8("支付宝付款码（示意）\nAlipay (sample)"), QColor(20, 90, 180));
     return img;
 }
 
