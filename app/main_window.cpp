@@ -289,7 +289,10 @@ void MainWindow::showMessage(const std::string& text)
 
 void MainWindow::showSizeWarning(const std::string& /*fileName*/)
 {
-    services_.showSizeWarning(QString::fromStdString(sizeWarningText()));
+    // A sentence of its own in the box; zendavo-cli prints the same text after "warning: ".
+    QString text = QString::fromStdString(sizeWarningText());
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    services_.showSizeWarning(text);
 }
 
 void MainWindow::pumpMessages()

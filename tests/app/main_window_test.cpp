@@ -591,7 +591,7 @@ private slots:
         QCOMPARE(w.services.sizeWarnings.size(), std::size_t{2});
         for (const QString& text : w.services.sizeWarnings)
             QCOMPARE(text, expectedText("水印图片大于原图，可能造成加水印失败",
-                                        "the watermark picture is larger than the photo, so it may not be drawn whole"));
+                                        "The watermark picture is larger than the photo, so it may not be drawn whole"));
     }
 
     // During a run 开始, 清空列表, 水印位置 and the slots' controls are disabled, drops refused
