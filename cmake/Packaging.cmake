@@ -78,8 +78,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zendavo_<version>[-<revision>]_<arch>
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Added to what shlibdeps finds: the window needs Qt's platform plugins, its Chinese text a font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Added to what shlibdeps finds: Qt's platform plugins for the window, and the codec libraries
+# loaded only when a file needs them; a font for the Chinese text is recommended.
+get_property(loaded_packages GLOBAL PROPERTY ZENDAVO_LOADED_PACKAGES)
+list(REMOVE_DUPLICATES loaded_packages)
+list(PREPEND loaded_packages qt6-qpa-plugins)
+list(JOIN loaded_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_ZENDAVO_OBJCOPY ${CMAKE_OBJCOPY})

@@ -11,15 +11,25 @@
 #include <libheif/heif.h>
 
 #include "formats/compressed_limits.h"
+#include "formats/loaded_codecs.h"
 #include "formats/interleaved_rows.h"
 
 namespace zendavo {
+namespace {
+
+// Only reached once start has found the library loaded.
+const HeifCalls& heif()
+{
+    return *heifCalls();
+}
+
+}  // namespace
 
 struct HeifDecoder::Session {
     ~Session()
     {
-        if (handle) heif_image_handle_release(handle);
-        if (context) heif_context_free(context);
+        if (handle) heif().heif_image_handle_release(handle);
+        if (context) heif().heif_context_free(context);
     }
 
     heif_context* context = nullptr;
@@ -38,10 +48,10 @@ bool succeeded(const heif_error& error)
 
 std::vector<std::uint8_t> metadataBlock(heif_image_handle* handle, heif_item_id id)
 {
-    const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+    const std::size_t size = heif().heif_image_handle_get_metadata_size(handle, id);
     if (size == 0 || size > HeifDecoder::kMaxMetadataBytes) return {};
     std::vector<std::uint8_t> block(size);
-    if (!succeeded(heif_image_handle_get_metadata(handle, id, block.data()))) return {};
+    if (!succeeded(heif().heif_image_handle_get_metadata(handle, id, block.data()))) return {};
     return block;
 }
 
@@ -62,13 +72,13 @@ std::vector<std::uint8_t> exifOfItem(const std::vector<std::uint8_t>& item)
 
 void gatherMetadata(heif_image_handle* handle, PictureMetadata& metadata)
 {
-    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, nullptr);
+    const int count = heif().heif_image_handle_get_number_of_metadata_blocks(handle, nullptr);
     std::vector<heif_item_id> ids(static_cast<std::size_t>(std::max(count, 0)));
     if (!ids.empty())
-        heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count);
+        heif().heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count);
     for (const heif_item_id id : ids) {
-        const char* type = heif_image_handle_get_metadata_type(handle, id);
-        const char* content = heif_image_handle_get_metadata_content_type(handle, id);
+        const char* type = heif().heif_image_handle_get_metadata_type(handle, id);
+        const char* content = heif().heif_image_handle_get_metadata_content_type(handle, id);
         if (type && std::strcmp(type, "Exif") == 0 && metadata.exif.empty()) {
             metadata.exif = exifOfItem(metadataBlock(handle, id));
         } else if (type && std::strcmp(type, "mime") == 0 && content &&
@@ -78,23 +88,23 @@ void gatherMetadata(heif_image_handle* handle, PictureMetadata& metadata)
         }
     }
     // An nclx description names a colour space without a profile: none is carried.
-    const heif_color_profile_type profile = heif_image_handle_get_color_profile_type(handle);
+    const heif_color_profile_type profile = heif().heif_image_handle_get_color_profile_type(handle);
     if (profile == heif_color_profile_type_prof || profile == heif_color_profile_type_rICC) {
-        const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        const std::size_t size = heif().heif_image_handle_get_raw_color_profile_size(handle);
         if (size > 0 && size <= HeifDecoder::kMaxMetadataBytes) {
             metadata.icc.resize(size);
-            if (!succeeded(heif_image_handle_get_raw_color_profile(handle, metadata.icc.data())))
+            if (!succeeded(heif().heif_image_handle_get_raw_color_profile(handle, metadata.icc.data())))
                 metadata.icc.clear();
         }
     }
 }
 
 struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { heif().heif_image_release(image); }
 };
 
 struct OptionsDeleter {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const { heif().heif_decoding_options_free(options); }
 };
 
 }  // namespace
@@ -104,28 +114,31 @@ HeifDecoder::~HeifDecoder() = default;
 
 bool HeifDecoder::start()
 {
+    // Every HEIF file starts with its 'ftyp' box: other files never load libheif.
+    constexpr std::string_view kFileType{"ftyp"};
     if (data_.size() < 12 || data_.size() > static_cast<std::size_t>(INT_MAX) ||
-        heif_check_filetype(data_.data(), static_cast<int>(std::min<std::size_t>(
+        !std::equal(kFileType.begin(), kFileType.end(), data_.begin() + 4) || !heifCalls() ||
+        heif().heif_check_filetype(data_.data(), static_cast<int>(std::min<std::size_t>(
                                               data_.size(), 64))) != heif_filetype_yes_supported)
         return false;
     session_ = std::make_unique<Session>();
     Session& s = *session_;
-    s.context = heif_context_alloc();
+    s.context = heif().heif_context_alloc();
     if (!s.context) return false;
-    heif_context_set_maximum_image_size_limit(s.context, static_cast<int>(kMaxImageSide));
-    heif_context_set_max_decoding_threads(s.context, threads_);
-    if (!succeeded(heif_context_read_from_memory_without_copy(s.context, data_.data(), data_.size(),
+    heif().heif_context_set_maximum_image_size_limit(s.context, static_cast<int>(kMaxImageSide));
+    heif().heif_context_set_max_decoding_threads(s.context, threads_);
+    if (!succeeded(heif().heif_context_read_from_memory_without_copy(s.context, data_.data(), data_.size(),
                                                               nullptr)) ||
-        !succeeded(heif_context_get_primary_image_handle(s.context, &s.handle)))
+        !succeeded(heif().heif_context_get_primary_image_handle(s.context, &s.handle)))
         return false;
     // The size after its turning, which is the size libheif decodes to.
-    const int width = heif_image_handle_get_width(s.handle);
-    const int height = heif_image_handle_get_height(s.handle);
+    const int width = heif().heif_image_handle_get_width(s.handle);
+    const int height = heif().heif_image_handle_get_height(s.handle);
     if (!withinCompressedLimits(width, height, data_.size())) return false;
     // libheif checks this side again against what decoding meets (a grid's own size, the
     // stream's), which may claim more than the size shown above; a coded picture is cropped
     // by a little (CTU padding, clap), never by much.
-    heif_context_set_maximum_image_size_limit(s.context, std::max(width, height) + kCropMargin);
+    heif().heif_context_set_maximum_image_size_limit(s.context, std::max(width, height) + kCropMargin);
     try {
         gatherMetadata(s.handle, metadata_);
     } catch (const std::bad_alloc&) {
@@ -139,29 +152,29 @@ bool HeifDecoder::start()
 bool HeifDecoder::decode(Picture& target)
 {
     Session& s = *session_;
-    const bool alpha = heif_image_handle_has_alpha_channel(s.handle) != 0;
-    const int bits = heif_image_handle_get_luma_bits_per_pixel(s.handle);
+    const bool alpha = heif().heif_image_handle_has_alpha_channel(s.handle) != 0;
+    const int bits = heif().heif_image_handle_get_luma_bits_per_pixel(s.handle);
     const bool deep = bits > 8;
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
-        heif_decoding_options_alloc());
+        heif().heif_decoding_options_alloc());
     if (!options) return false;
     heif_image* decoded = nullptr;
     if (!succeeded(
-            heif_decode_image(s.handle, &decoded, heif_colorspace_RGB, chroma, options.get())))
+            heif().heif_decode_image(s.handle, &decoded, heif_colorspace_RGB, chroma, options.get())))
         return false;
     const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const int width = heif().heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif().heif_image_get_height(decoded, heif_channel_interleaved);
     const int sampleBits =
-        deep ? heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) : 8;
+        deep ? heif().heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) : 8;
     int stride = 0;
     const std::uint8_t* plane =
-        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+        heif().heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const InterleavedLayout layout{alpha ? 4 : 3, sampleBits,
-                                   heif_image_handle_is_premultiplied_alpha(s.handle) != 0};
+                                   heif().heif_image_handle_is_premultiplied_alpha(s.handle) != 0};
     if (!plane || width != width_ || height != height_ || sampleBits < 1 || sampleBits > 16 ||
         stride < 0 || static_cast<std::size_t>(stride) < interleavedBytes(layout) * width)
         return false;

@@ -2,6 +2,7 @@
 #include "formats/jxl_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -11,10 +12,34 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include "formats/compressed_limits.h"
+#include "formats/loaded_codecs.h"
 #include "formats/interleaved_rows.h"
 #include "util/large_buffer.h"
 
 namespace zendavo {
+namespace {
+
+// Only reached once start has found the library loaded.
+const JxlCalls& jxl()
+{
+    return *jxlCalls();
+}
+
+// The two ways a JPEG XL file starts (a bare codestream, or the container's signature box),
+// checked before libjxl is loaded for it.
+bool maybeJpegXl(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::array<std::uint8_t, 2> kCodestream{0xFF, 0x0A};
+    constexpr std::array<std::uint8_t, 12> kContainer{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ',
+                                                      0x0D, 0x0A, 0x87, 0x0A};
+    const auto startsWith = [&](std::span<const std::uint8_t> signature) {
+        return bytes.size() >= signature.size() &&
+               std::equal(signature.begin(), signature.end(), bytes.begin());
+    };
+    return startsWith(kCodestream) || startsWith(kContainer);
+}
+
+}  // namespace
 
 struct JpegXlDecoder::Session {
     JxlBasicInfo info{};
@@ -25,21 +50,21 @@ namespace {
 constexpr std::string_view kExifPrefix{"Exif\0\0", 6};
 
 struct CodecDeleter {
-    void operator()(::JxlDecoder* codec) const { JxlDecoderDestroy(codec); }
+    void operator()(::JxlDecoder* codec) const { jxl().JxlDecoderDestroy(codec); }
 };
 using Codec = std::unique_ptr<::JxlDecoder, CodecDeleter>;
 
 struct RunnerDeleter {
-    void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
+    void operator()(void* runner) const { jxl().JxlThreadParallelRunnerDestroy(runner); }
 };
 
 Codec codecOver(std::span<const std::uint8_t> data, int events)
 {
-    Codec codec(JxlDecoderCreate(nullptr));
-    if (!codec || JxlDecoderSubscribeEvents(codec.get(), events) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(codec.get(), data.data(), data.size()) != JXL_DEC_SUCCESS)
+    Codec codec(jxl().JxlDecoderCreate(nullptr));
+    if (!codec || jxl().JxlDecoderSubscribeEvents(codec.get(), events) != JXL_DEC_SUCCESS ||
+        jxl().JxlDecoderSetInput(codec.get(), data.data(), data.size()) != JXL_DEC_SUCCESS)
         return nullptr;
-    JxlDecoderCloseInput(codec.get());
+    jxl().JxlDecoderCloseInput(codec.get());
     return codec;
 }
 
@@ -62,35 +87,35 @@ std::vector<std::uint8_t> exifOfBox(const std::vector<std::uint8_t>& box)
 void gatherBoxes(std::span<const std::uint8_t> data, PictureMetadata& metadata)
 {
     const Codec codec = codecOver(data, JXL_DEC_BOX);
-    if (!codec || JxlDecoderSetDecompressBoxes(codec.get(), JXL_TRUE) != JXL_DEC_SUCCESS) return;
+    if (!codec || jxl().JxlDecoderSetDecompressBoxes(codec.get(), JXL_TRUE) != JXL_DEC_SUCCESS) return;
     std::vector<std::uint8_t> box;
     std::string type;
     const auto keep = [&] {
-        box.resize(box.size() - JxlDecoderReleaseBoxBuffer(codec.get()));
+        box.resize(box.size() - jxl().JxlDecoderReleaseBoxBuffer(codec.get()));
         if (type == "Exif" && metadata.exif.empty()) metadata.exif = exifOfBox(box);
         if (type == "xml " && metadata.xmp.empty()) metadata.xmp.assign(box.begin(), box.end());
         type.clear();
     };
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(codec.get());
+        const JxlDecoderStatus status = jxl().JxlDecoderProcessInput(codec.get());
         if (status == JXL_DEC_BOX) {
             if (!type.empty()) keep();
             JxlBoxType name{};
-            if (JxlDecoderGetBoxType(codec.get(), name, JXL_TRUE) != JXL_DEC_SUCCESS) return;
+            if (jxl().JxlDecoderGetBoxType(codec.get(), name, JXL_TRUE) != JXL_DEC_SUCCESS) return;
             type.assign(name, sizeof name);
             if (type != "Exif" && type != "xml ") {
                 type.clear();
                 continue;
             }
             box.assign(4096, 0);
-            if (JxlDecoderSetBoxBuffer(codec.get(), box.data(), box.size()) != JXL_DEC_SUCCESS)
+            if (jxl().JxlDecoderSetBoxBuffer(codec.get(), box.data(), box.size()) != JXL_DEC_SUCCESS)
                 return;
         } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
-            const std::size_t left = JxlDecoderReleaseBoxBuffer(codec.get());
+            const std::size_t left = jxl().JxlDecoderReleaseBoxBuffer(codec.get());
             const std::size_t used = box.size() - left;
             if (box.size() >= JpegXlDecoder::kMaxBoxBytes) return;
             box.resize(std::min(box.size() * 2, JpegXlDecoder::kMaxBoxBytes));
-            if (JxlDecoderSetBoxBuffer(codec.get(), box.data() + used, box.size() - used) !=
+            if (jxl().JxlDecoderSetBoxBuffer(codec.get(), box.data() + used, box.size() - used) !=
                 JXL_DEC_SUCCESS)
                 return;
         } else {
@@ -103,16 +128,16 @@ void gatherBoxes(std::span<const std::uint8_t> data, PictureMetadata& metadata)
 // Only a profile the file carries is kept: a colour space named by enum writes none.
 void takeProfile(::JxlDecoder* codec, PictureMetadata& metadata)
 {
-    if (JxlDecoderGetColorAsEncodedProfile(codec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+    if (jxl().JxlDecoderGetColorAsEncodedProfile(codec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
                                            nullptr) == JXL_DEC_SUCCESS)
         return;
     std::size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(codec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) !=
+    if (jxl().JxlDecoderGetICCProfileSize(codec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) !=
             JXL_DEC_SUCCESS ||
         size == 0 || size > JpegXlDecoder::kMaxBoxBytes)
         return;
     metadata.icc.resize(size);
-    if (JxlDecoderGetColorAsICCProfile(codec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+    if (jxl().JxlDecoderGetColorAsICCProfile(codec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
                                        metadata.icc.data(), size) != JXL_DEC_SUCCESS)
         metadata.icc.clear();
 }
@@ -124,7 +149,8 @@ JpegXlDecoder::~JpegXlDecoder() = default;
 
 bool JpegXlDecoder::start()
 {
-    const JxlSignature signature = JxlSignatureCheck(data_.data(), data_.size());
+    if (!maybeJpegXl(data_) || !jxlCalls()) return false;
+    const JxlSignature signature = jxl().JxlSignatureCheck(data_.data(), data_.size());
     if (signature != JXL_SIG_CODESTREAM && signature != JXL_SIG_CONTAINER) return false;
     const Codec codec = codecOver(data_, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING);
     if (!codec) return false;
@@ -133,9 +159,9 @@ bool JpegXlDecoder::start()
     bool haveInfo = false;
     try {
         for (;;) {
-            const JxlDecoderStatus status = JxlDecoderProcessInput(codec.get());
+            const JxlDecoderStatus status = jxl().JxlDecoderProcessInput(codec.get());
             if (status == JXL_DEC_BASIC_INFO) {
-                if (JxlDecoderGetBasicInfo(codec.get(), &info) != JXL_DEC_SUCCESS) return false;
+                if (jxl().JxlDecoderGetBasicInfo(codec.get(), &info) != JXL_DEC_SUCCESS) return false;
                 // Turned sideways, the picture's width is the stored height.
                 const bool sideways = info.orientation >= JXL_ORIENT_TRANSPOSE;
                 width_ = static_cast<int>(
@@ -166,8 +192,8 @@ bool JpegXlDecoder::decode(Picture& target)
     if (!codec) return false;
     std::unique_ptr<void, RunnerDeleter> runner;
     if (threads_ > 1) {
-        runner.reset(JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads_)));
-        if (!runner || JxlDecoderSetParallelRunner(codec.get(), JxlThreadParallelRunner,
+        runner.reset(jxl().JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads_)));
+        if (!runner || jxl().JxlDecoderSetParallelRunner(codec.get(), jxl().JxlThreadParallelRunner,
                                                    runner.get()) != JXL_DEC_SUCCESS)
             return false;
     }
@@ -187,12 +213,12 @@ bool JpegXlDecoder::decode(Picture& target)
         return false;
     }
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(codec.get());
+        const JxlDecoderStatus status = jxl().JxlDecoderProcessInput(codec.get());
         if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             std::size_t size = 0;
-            if (JxlDecoderImageOutBufferSize(codec.get(), &format, &size) != JXL_DEC_SUCCESS ||
+            if (jxl().JxlDecoderImageOutBufferSize(codec.get(), &format, &size) != JXL_DEC_SUCCESS ||
                 size != samples.size() ||
-                JxlDecoderSetImageOutBuffer(codec.get(), &format, samples.data(), size) !=
+                jxl().JxlDecoderSetImageOutBuffer(codec.get(), &format, samples.data(), size) !=
                     JXL_DEC_SUCCESS)
                 return false;
         } else if (status == JXL_DEC_FULL_IMAGE) {

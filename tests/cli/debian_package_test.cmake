@@ -49,7 +49,7 @@ execute_process(COMMAND dpkg-deb -f ${deb} Package Version Architecture Maintain
   OUTPUT_VARIABLE fields)
 foreach(expected "Package: zendavo" "Version: ${VERSION}\n" "Architecture: ${arch}"
                  "Maintainer: ${MAINTAINER}\n" "libc6" "libjpeg" "libpng" "libqt6widgets6"
-                 "qt6-qpa-plugins")
+                 "qt6-qpa-plugins" "libheif1" "libjxl")
   string(FIND "${fields}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "'${expected}' not in the control fields:\n${fields}")
