@@ -117,10 +117,12 @@ bool HeifDecoder::start()
     // Every HEIF file starts with its 'ftyp' box: other files never load libheif.
     constexpr std::string_view kFileType{"ftyp"};
     if (data_.size() < 12 || data_.size() > static_cast<std::size_t>(INT_MAX) ||
-        !std::equal(kFileType.begin(), kFileType.end(), data_.begin() + 4) || !heifCalls() ||
-        heif().heif_check_filetype(data_.data(), static_cast<int>(std::min<std::size_t>(
-                                              data_.size(), 64))) != heif_filetype_yes_supported)
+        !std::equal(kFileType.begin(), kFileType.end(), data_.begin() + 4) || !heifCalls())
         return false;
+    // Phones that name 'mif1' as the main brand get a "maybe": reading the file decides.
+    const heif_filetype_result type = heif().heif_check_filetype(
+        data_.data(), static_cast<int>(std::min<std::size_t>(data_.size(), 64)));
+    if (type != heif_filetype_yes_supported && type != heif_filetype_maybe) return false;
     session_ = std::make_unique<Session>();
     Session& s = *session_;
     s.context = heif().heif_context_alloc();

@@ -291,6 +291,30 @@ TEST(HeifOrientationTest, IrotTurnsThePictureOnceAndItsExifIsNotAppliedAgain)
     EXPECT_EQ(exifTags(turned.details.metadata.exif)["Exif.Image.Make"], "Phone");
 }
 
+// The main brand is the file's own word for what it is; some phones write 'mif1' there and
+// name 'heic' only among the compatible brands. What libheif can read decides, not the brand.
+TEST(HeifBrandTest, MainBrandDecidesNothingWhileTheFileReads)
+{
+    ScratchFolder scratch;
+    const Bytes plain = heicBytes(patternPicture(16, 8), {});
+    ASSERT_GE(plain.size(), 12u);
+    const Converted reference = convertBytes(scratch, plain, "plain.heic");
+    ASSERT_EQ(reference.status, ConvertStatus::Ok);
+    const struct {
+        const char* brand;
+        ConvertStatus status;
+    } cases[] = {{"mif1", ConvertStatus::Ok}, {"heic", ConvertStatus::Ok}, {"qt  ", ConvertStatus::Undecodable}};
+    for (const auto& c : cases) {
+        Bytes file = plain;
+        std::copy_n(c.brand, 4, file.begin() + 8);
+        const Converted got = convertBytes(scratch, file, "branded.heic");
+        EXPECT_EQ(got.status, c.status) << c.brand;
+        if (c.status == ConvertStatus::Ok) {
+            EXPECT_EQ(got.bmp.bytes, reference.bmp.bytes) << c.brand;
+        }
+    }
+}
+
 TEST(HeifMetadataTest, ExifXmpAndProfileAreCarried)
 {
     ScratchFolder scratch;
